@@ -1,0 +1,3 @@
+#include "main.h"
+
+wxIMPLEMENT_APP(MyApp);

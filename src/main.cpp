@@ -1,0 +1,152 @@
+#include "main.h"
+
+#include <wx/icon.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/xml/xml.h>
+
+#include "icon.h"
+
+bool readCatalogue(const wxString& path, Catalogue& catalogue)
+{
+    wxXmlDocument doc;
+    if (!doc.Load(path, "UTF-8", 0))
+        return false;
+
+    // The texts carry over from one photo element to the next, so a photo
+    // that lacks a field repeats the last value given for it.
+    wxString nom, img, lieu, date, theme;
+    int order = 0;
+
+    const wxXmlNode* root = doc.GetRoot();
+    if (root->GetName() != _("photos"))
+        return true;
+
+    for (const wxXmlNode* node = root->GetChildren(); node; node = node->GetNext()) {
+        if (node->GetName() != _("photo"))
+            continue;
+        for (const wxXmlNode* field = node->GetChildren(); field; field = field->GetNext()) {
+            const wxString& name = field->GetName();
+            if (name == _("nom"))
+                nom = field->GetNodeContent();
+            else if (name == _("img"))
+                img = field->GetNodeContent();
+            else if (name == _("lieu"))
+                lieu = field->GetNodeContent();
+            else if (name == _("date"))
+                date = field->GetNodeContent();
+            else if (name == _("theme"))
+                theme = field->GetNodeContent();
+        }
+        catalogue.push_back(std::make_unique<Photo>(order++, nom, img, lieu, date, theme));
+    }
+    return true;
+}
+
+bool MyApp::OnInit()
+{
+    auto* frame = new MyFrame("Visualisation de photos", wxPoint(50, 50), wxSize(450, 340),
+                              wxDEFAULT_FRAME_STYLE);
+    frame->Show(true);
+    return true;
+}
+
+wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
+    EVT_MENU(ID_QUIT, MyFrame::OnQuit)
+    EVT_MENU(wxID_ABOUT, MyFrame::OnAbout)
+    EVT_LIST_ITEM_SELECTED(ID_PHOTO_LIST, MyFrame::OnSelect)
+wxEND_EVENT_TABLE()
+
+MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size, long style)
+    : wxFrame(nullptr, wxID_ANY, title, pos, size, style, wxFrameNameStr)
+{
+    // A message box shown while the frame is built runs its own event loop,
+    // which would show the log's dialog before it; hold the log back until
+    // the frame is complete so the user sees the box, then the frame, then
+    // the framework's own reports.
+    wxLog::Suspend();
+
+    wxInitAllImageHandlers();
+    // The icon is compiled in: nothing is looked up at run time.
+    const wxBitmap iconBitmap =
+        wxBitmap::NewFromPNGData(photoviewer_icon_png, sizeof photoviewer_icon_png);
+    if (iconBitmap.IsOk()) {
+        wxIcon icon;
+        icon.CopyFromBitmap(iconBitmap);
+        SetIcon(icon);
+    }
+
+    auto* fileMenu = new wxMenu(0);
+    auto* helpMenu = new wxMenu(0);
+    helpMenu->Append(wxID_ABOUT, _("&A propos...\tF1"), _(L"Fenêtre à propos..."));
+    fileMenu->Append(ID_QUIT, "&Quit\tAlt-X", _("Quitter le programme"));
+    auto* menuBar = new wxMenuBar();
+    menuBar->Append(fileMenu, "&Fichier");
+    menuBar->Append(helpMenu, "&Aide");
+    SetMenuBar(menuBar);
+
+    wxListCtrl* list = buildContent();
+    loadXML(_("photos.xml"));
+    fillList(list);
+
+    CreateStatusBar(2, wxST_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, 0, wxStatusLineNameStr);
+    SetStatusText(_("photos.xml"), 0);
+
+    wxLog::Resume();
+}
+
+wxListCtrl* MyFrame::buildContent()
+{
+    auto* content = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                wxCLIP_CHILDREN, wxPanelNameStr);
+    auto* box = new wxStaticBoxSizer(wxHORIZONTAL, content, wxEmptyString);
+
+    auto* list = new wxListCtrl(content, ID_PHOTO_LIST, wxDefaultPosition, wxDefaultSize,
+                                wxLC_ICON, wxDefaultValidator, wxListCtrlNameStr);
+    // On GTK the list's best size follows its items; the list keeps the
+    // framework's default control size, 100 pixels wide, whatever it holds.
+    list->SetMinSize(wxSize(100, 80));
+    box->Add(list, 0, wxEXPAND, 10);
+
+    photoPanel = new wxPhoto(content, wxID_ANY);
+    box->Add(photoPanel, 1, wxEXPAND, 0);
+
+    content->SetSizer(box);
+    return list;
+}
+
+void MyFrame::fillList(wxListCtrl* list)
+{
+    for (size_t i = 0; i < catalogue.size(); ++i)
+        list->InsertItem(static_cast<long>(i), catalogue[i]->getLabel());
+    // The first photo is shown without selecting its item.
+    if (!catalogue.empty())
+        photoPanel->setPhoto(catalogue[0].get());
+}
+
+void MyFrame::loadXML(wxString path)
+{
+    if (!readCatalogue(path, catalogue))
+        wxMessageBox(_(L"Fichier mal formé"), "Message", wxOK | wxCENTRE, nullptr);
+}
+
+void MyFrame::OnQuit(wxCommandEvent&)
+{
+    Close(true);
+}
+
+void MyFrame::OnAbout(wxCommandEvent&)
+{
+    wxMessageBox(_("Exemple de programme utilisant wxWidgets.\n"), _("A propos"),
+                 wxOK | wxICON_INFORMATION, this);
+}
+
+void MyFrame::OnSelect(wxListEvent& event)
+{
+    const long index = event.GetIndex();
+    if (index >= 0 && static_cast<size_t>(index) < catalogue.size())
+        photoPanel->setPhoto(catalogue[index].get());
+}

@@ -1,0 +1,59 @@
+#ifndef PHOTOVIEWER_MAIN_H
+#define PHOTOVIEWER_MAIN_H
+
+#include <memory>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/listctrl.h>
+
+#include "photo.h"
+#include "photorecord.h"
+
+enum
+{
+    ID_QUIT = 1,
+    ID_PHOTO_LIST = 5015
+};
+
+// The photos of the catalogue in document order: index = list item = id.
+using Catalogue = std::vector<std::unique_ptr<Photo>>;
+
+// Reads the catalogue document at `path` and appends one record per photo
+// element to `catalogue`. Returns false when the file cannot be read or is
+// not well-formed XML; a document with another root gives no record and
+// still returns true.
+bool readCatalogue(const wxString& path, Catalogue& catalogue);
+
+class MyApp : public wxApp
+{
+public:
+    bool OnInit() override;
+};
+
+// The main window: the photo list beside the detail panel.
+class MyFrame : public wxFrame
+{
+public:
+    MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size,
+            long style = wxDEFAULT_FRAME_STYLE);
+
+    // Loads the catalogue, telling the user in a message box when it cannot.
+    void loadXML(wxString path);
+
+    void OnQuit(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnSelect(wxListEvent& event);
+
+    wxPhoto* photoPanel;
+    Catalogue catalogue;
+
+private:
+    wxListCtrl* buildContent();
+    void fillList(wxListCtrl* list);
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+#endif

@@ -1,0 +1,32 @@
+#ifndef PHOTOVIEWER_PHOTORECORD_H
+#define PHOTOVIEWER_PHOTORECORD_H
+
+#include <wx/image.h>
+#include <wx/string.h>
+
+// One photo of the catalogue: its texts and its picture, decoded once when
+// the record is made and kept for the whole run. Records are never changed.
+class Photo
+{
+public:
+    // Decodes the picture at `img` (relative to the working directory); a
+    // picture that cannot be read is reported in the log and left empty.
+    Photo(int id, const wxString& nom, const wxString& img, const wxString& lieu,
+          const wxString& date, const wxString& theme);
+
+    wxString getLabel() const { return nom; }
+
+    int id;
+    wxString nom;
+    wxString lieu;
+    wxString date;
+    wxString theme;
+    wxImage image;
+};
+
+// Decodes the picture file at `path` into `image` with the first registered
+// image handler that recognises its content. Reports, through the log, a
+// missing file (error) or content no handler recognises (warning).
+void loadPicture(wxImage& image, const wxString& path);
+
+#endif

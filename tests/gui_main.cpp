@@ -1,0 +1,55 @@
+// Runs the tests inside the framework's event loop, under a real X server.
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+namespace {
+
+void failOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg)
+{
+    ADD_FAILURE() << "framework assertion: " << cond << " " << msg << " in " << func << " at "
+                  << file << ":" << line;
+}
+
+class TestApp : public wxApp
+{
+public:
+    bool OnInit() override
+    {
+        // Frames come and go in the tests; the loop ends only when they are done.
+        SetExitOnFrameDelete(false);
+        wxLog::SetActiveTarget(new wxLogStderr);
+        wxInitAllImageHandlers();
+        CallAfter([this] {
+            result = RUN_ALL_TESTS();
+            ExitMainLoop();
+        });
+        return true;
+    }
+
+    int OnRun() override
+    {
+        wxApp::OnRun();
+        return result;
+    }
+
+private:
+    int result = 1;
+};
+
+}
+
+wxIMPLEMENT_APP_NO_MAIN(TestApp);
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (testing::GTEST_FLAG(list_tests))   // listing needs no display
+        return RUN_ALL_TESTS();
+    wxSetAssertHandler(failOnAssert);
+    return wxEntry(argc, argv);
+}
