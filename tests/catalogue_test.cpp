@@ -1,1 +1,268 @@
 #include <gtest/gtest.h>
+#include <wx/weakref.h>
+
+#include "main.h"
+#include "testutil.h"
+
+namespace {
+
+struct Texts
+{
+    const wchar_t* nom;
+    const wchar_t* img;
+    const wchar_t* lieu;
+    const wchar_t* date;
+    const wchar_t* theme;
+};
+
+struct LoadCase
+{
+    const char* what;
+    std::string document;   // bytes of photos.xml
+    std::vector<Texts> expected;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+std::string wrap(const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<photos>\n" + body + "\n</photos>\n";
+}
+
+class LoadDocument : public testing::TestWithParam<LoadCase>
+{
+};
+
+TEST_P(LoadDocument, GivesTheseRecords)
+{
+    const LoadCase& c = GetParam();
+    TempDir dir;
+    dir.write("photos.xml", c.document);
+    LogCapture log;   // the pictures named here do not exist
+    Catalogue catalogue;
+    ASSERT_TRUE(readCatalogue("photos.xml", catalogue));
+    ASSERT_EQ(catalogue.size(), c.expected.size());
+    for (size_t i = 0; i < catalogue.size(); ++i) {
+        const Photo& p = *catalogue[i];
+        const Texts& e = c.expected[i];
+        EXPECT_EQ(p.id, int(i));
+        EXPECT_EQ(p.nom, wxString(e.nom)) << "record " << i;
+        EXPECT_EQ(p.getLabel(), wxString(e.nom)) << "record " << i;
+        EXPECT_EQ(p.lieu, wxString(e.lieu)) << "record " << i;
+        EXPECT_EQ(p.date, wxString(e.date)) << "record " << i;
+        EXPECT_EQ(p.theme, wxString(e.theme)) << "record " << i;
+        EXPECT_TRUE(log.has(wxLOG_Error,
+                            wxString("Can't load image from file '") + e.img +
+                                "': file does not exist."))
+            << "record " << i << "\n" << log.dump();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LoadDocument,
+    testing::Values(
+        LoadCase{"all five fields",
+                 wrap("<photo><nom>Plage</nom><img>a.png</img><lieu>Nice</lieu>"
+                      "<date>1er mai</date><theme>Mer</theme></photo>"),
+                 {{L"Plage", L"a.png", L"Nice", L"1er mai", L"Mer"}}},
+        LoadCase{"fields in any order, missing ones carried over from the photo before",
+                 wrap("<photo><theme>T</theme><lieu>Nice</lieu><nom>un</nom><img>1.png</img></photo>"
+                      "<photo><nom>deux</nom></photo>"
+                      "<photo><date>hier</date><nom>trois</nom><img>3.png</img></photo>"),
+                 {{L"un", L"1.png", L"Nice", L"", L"T"},
+                  {L"deux", L"1.png", L"Nice", L"", L"T"},
+                  {L"trois", L"3.png", L"Nice", L"hier", L"T"}}},
+        LoadCase{"a repeated field keeps its last value; an empty one still replaces",
+                 wrap("<photo><nom>premier</nom><nom>second</nom><lieu>L</lieu></photo>"
+                      "<photo><lieu/><nom>x</nom></photo>"),
+                 {{L"second", L"", L"L", L"", L""}, {L"x", L"", L"", L"", L""}}},
+        LoadCase{"a photo with no field at all repeats the previous one",
+                 wrap("<photo><nom>a</nom><img>a.png</img></photo><photo/>"),
+                 {{L"a", L"a.png", L"", L"", L""}, {L"a", L"a.png", L"", L"", L""}}},
+        LoadCase{"white space",
+                 wrap("<photo><nom>  deux espaces  </nom><lieu>a  b</lieu></photo>"
+                      "<photo><nom> \t\r\n </nom><lieu><![CDATA[   ]]></lieu></photo>"),
+                 {{L"  deux espaces  ", L"", L"a  b", L"", L""},
+                  {L"", L"", L"   ", L"", L""}}},
+        LoadCase{"a comment ends the text before it",
+                 wrap("<photo><nom>avant<!-- note -->après</nom>"
+                      "<lieu><!-- note -->ensuite</lieu></photo>"),
+                 {{L"avant", L"", L"ensuite", L"", L""}}},
+        LoadCase{"predefined entities and character references",
+                 wrap("<photo><nom>Pierre &amp; Marie</nom><lieu>&lt;&gt;&quot;&apos;</lieu>"
+                      "<date>&#233;t&#xE9; &#x1F600;</date></photo>"),
+                 {{L"Pierre & Marie", L"", L"<>\"'", L"\u00e9t\u00e9 \U0001F600", L""}}},
+        LoadCase{"other nodes between photos take no order number",
+                 wrap("<autre><nom>non</nom></autre><!-- c --><?pi données?>du texte"
+                      "<photo><nom>0</nom></photo><![CDATA[x]]><photo><nom>1</nom></photo>"),
+                 {{L"0", L"", L"", L"", L""}, {L"1", L"", L"", L"", L""}}},
+        LoadCase{"nested, prefixed and differently cased elements are ignored",
+                 wrap("<groupe><photo><nom>imbriquée</nom></photo></groupe>"
+                      "<p:photo xmlns:p=\"urn:x\"><nom>préfixe</nom></p:photo>"
+                      "<Photo><nom>casse</nom></Photo>"
+                      "<photo><info><nom>cachée</nom></info><p:nom xmlns:p=\"urn:x\">p</p:nom>"
+                      "<Nom>N</Nom><nom>vue<b>gras</b></nom></photo>"),
+                 {{L"vue", L"", L"", L"", L""}}},
+        LoadCase{"attributes are ignored",
+                 "<photos version=\"2\"><photo nom=\"attribut\" img=\"x.png\">"
+                 "<nom lang=\"fr\">texte</nom></photo></photos>",
+                 {{L"texte", L"", L"", L"", L""}}},
+        LoadCase{"an ISO-8859-1 document",
+                 "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<photos><photo>"
+                 "<nom>\xC9t\xE9 \xE0 S\xE8te</nom><img>\xE9t\xE9.png</img></photo></photos>",
+                 {{L"\u00c9t\u00e9 \u00e0 S\u00e8te", L"\u00e9t\u00e9.png", L"", L"", L""}}},
+        LoadCase{"a document without a declaration is UTF-8",
+                 "<photos><photo><nom>\xC3\x89t\xC3\xA9</nom></photo></photos>",
+                 {{L"\u00c9t\u00e9", L"", L"", L"", L""}}},
+        LoadCase{"two photos with the same label stay two records",
+                 wrap("<photo><nom>même</nom></photo><photo><nom>même</nom></photo>"),
+                 {{L"même", L"", L"", L"", L""}, {L"même", L"", L"", L"", L""}}},
+        LoadCase{"an empty catalogue", wrap(""), {}},
+        LoadCase{"a root that differs only in case", "<Photos><photo><nom>x</nom></photo></Photos>",
+                 {}},
+        LoadCase{"another root", "<albums><photo><nom>x</nom></photo></albums>", {}}));
+
+TEST(Load, APhotoWithoutImgDecodesThePreviousPictureAgain)
+{
+    TempDir dir;
+    writePicture("vert.png", 20, 10, *wxGREEN);
+    dir.write("photos.xml", wrap("<photo><nom>a</nom><img>vert.png</img></photo>"
+                                 "<photo><nom>b</nom></photo>"));
+    Catalogue catalogue;
+    ASSERT_TRUE(readCatalogue("photos.xml", catalogue));
+    ASSERT_EQ(catalogue.size(), 2u);
+    for (const auto& p : catalogue) {
+        ASSERT_TRUE(p->image.IsOk()) << p->nom;
+        EXPECT_EQ(p->image.GetSize(), wxSize(20, 10));
+    }
+    EXPECT_NE(catalogue[0]->image.GetData(), catalogue[1]->image.GetData());
+}
+
+// Builds the main frame in a directory holding `document` (none when null)
+// and reports what the user would have been told.
+struct Startup
+{
+    explicit Startup(const std::string* document)
+    {
+        if (document)
+            dir.write("photos.xml", *document);
+        frame = new MyFrame("Visualisation de photos", wxPoint(50, 50), wxSize(450, 340));
+    }
+    ~Startup() { frame->Destroy(); }
+
+    TempDir dir;
+    LogCapture log;
+    DialogRecorder dialogs;
+    MyFrame* frame;
+};
+
+void expectMalformedBox(const Startup& s)
+{
+    ASSERT_EQ(s.dialogs.shown.size(), 1u);
+    const DialogRecorder::Shown& box = s.dialogs.shown[0];
+    EXPECT_EQ(box.message, wxString(L"Fichier mal formé"));
+    EXPECT_EQ(box.caption, "Message");
+    EXPECT_EQ(box.style, wxOK | wxCENTRE | wxICON_INFORMATION);
+    EXPECT_EQ(box.parent, nullptr);
+    EXPECT_TRUE(s.frame->catalogue.empty());
+}
+
+TEST(LoadFailure, MissingFile)
+{
+    const Startup s(nullptr);
+    expectMalformedBox(s);
+    EXPECT_TRUE(
+        s.log.has(wxLOG_Error, "can't open file 'photos.xml' (error 2: No such file or directory)"))
+        << s.log.dump();
+}
+
+TEST(LoadFailure, EmptyFile)
+{
+    const std::string empty;
+    const Startup s(&empty);
+    expectMalformedBox(s);
+    EXPECT_TRUE(s.log.has(wxLOG_Error, "XML parsing error: 'no element found' at line 1"))
+        << s.log.dump();
+}
+
+TEST(LoadFailure, MalformedDocumentsLeaveNothingBehind)
+{
+    const std::string documents[] = {
+        wrap("<photo><nom>a</nom></photo><photo><lieu>&eacute;</lieu></photo>"),   // unknown entity
+        wrap("<photo><nom>a</nom></photo><photo><nom>b</nom>"),                     // unclosed
+        "<photos><photo><nom>a</nom></photo></photos><photos/>",                     // two roots
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><photos><photo><nom>\xE9</nom></photo></photos>",
+    };
+    for (const std::string& document : documents) {
+        const Startup s(&document);
+        expectMalformedBox(s);
+        bool parseError = false;
+        for (const LogCapture::Entry& e : s.log.entries)
+            parseError |= e.level == wxLOG_Error && e.text.StartsWith("XML parsing error: '");
+        EXPECT_TRUE(parseError) << document << "\n" << s.log.dump();
+    }
+}
+
+TEST(LoadFailure, AWrongRootIsSilent)
+{
+    const std::string document = "<Photos><photo><nom>x</nom><img>x.png</img></photo></Photos>";
+    const Startup s(&document);
+    EXPECT_TRUE(s.dialogs.shown.empty());
+    EXPECT_TRUE(s.frame->catalogue.empty());
+    EXPECT_TRUE(s.log.entries.empty()) << s.log.dump();
+}
+
+// What the user sees of a failed load comes in this order: the box, then
+// the frame, then the framework's log window with its reports.
+class RecordingLog : public wxLog
+{
+public:
+    explicit RecordingLog(std::vector<std::string>& events) : events(events) {}
+    void Flush() override
+    {
+        if (pending) {
+            events.push_back("log");
+            pending = false;
+        }
+        wxLog::Flush();
+    }
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString&, const wxLogRecordInfo&) override
+    {
+        pending |= level <= wxLOG_Warning;
+    }
+
+private:
+    std::vector<std::string>& events;
+    bool pending = false;
+};
+
+TEST(LoadFailure, TheBoxComesBeforeTheFrameAndTheLog)
+{
+    TempDir dir;
+    std::vector<std::string> events;
+    auto* log = new RecordingLog(events);
+    wxLog* previous = wxLog::SetActiveTarget(log);
+    DialogRecorder dialogs;
+    dialogs.onShow = [&](const DialogRecorder::Shown&) {
+        events.push_back("box");
+        // A real box runs an event loop whose idle time flushes the log.
+        wxLog::FlushActive();
+    };
+
+    auto* frame = new MyFrame("Visualisation de photos", wxPoint(50, 50), wxSize(450, 340));
+    frame->Show(true);
+    events.push_back("frame");
+    EXPECT_TRUE(yieldUntil([&] { return events.size() == 3; }));
+    EXPECT_EQ(events, (std::vector<std::string>{"box", "frame", "log"}));
+
+    frame->Destroy();
+    wxLog::SetActiveTarget(previous);
+    delete log;
+}
+
+}

@@ -98,6 +98,7 @@ bool yieldUntil(const std::function<bool()>& done, double seconds)
         if (std::chrono::steady_clock::now() > end)
             return false;
         wxTheApp->Yield(true);
+        wxTheApp->ProcessIdle();   // as the main loop does when it runs dry
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
@@ -107,6 +108,7 @@ void settle()
 {
     for (int i = 0; i < 10; ++i) {
         wxTheApp->Yield(true);
+        wxTheApp->ProcessIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
