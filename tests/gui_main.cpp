@@ -23,6 +23,7 @@ public:
         // Frames come and go in the tests; the loop ends only when they are done.
         SetExitOnFrameDelete(false);
         wxLog::SetActiveTarget(new wxLogStderr);
+        wxLog::SetLogLevel(wxLOG_Info);
         wxInitAllImageHandlers();
         CallAfter([this] {
             result = RUN_ALL_TESTS();

@@ -3,7 +3,6 @@
 #include <wx/filefn.h>
 #include <wx/anidecod.h>
 #include <wx/imaggif.h>
-#include <wx/quantize.h>
 #include <wx/wfstream.h>
 
 #include "photorecord.h"
@@ -61,9 +60,8 @@ TEST(Record, AnAnimatedGifGivesItsFirstFrame)
     for (const wxColour& c : {wxColour(255, 0, 0), wxColour(0, 255, 0)}) {
         wxImage frame(8, 8);
         frame.SetRGB(wxRect(0, 0, 8, 8), c.Red(), c.Green(), c.Blue());
-        wxImage withPalette;
-        wxQuantize::Quantize(frame, withPalette, 256);
-        frames.Add(withPalette);
+        givePalette(frame, c);
+        frames.Add(frame);
     }
     {
         wxFileOutputStream out("two-frames.gif");

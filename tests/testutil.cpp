@@ -14,7 +14,7 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
-#include <wx/quantize.h>
+#include <wx/palette.h>
 
 LogCapture::LogCapture()
 {
@@ -82,12 +82,18 @@ void TempDir::write(const wxString& name, const std::string& bytes) const
     out << bytes;
 }
 
+void givePalette(wxImage& image, const wxColour& colour)
+{
+    unsigned char r[] = {colour.Red(), 0}, g[] = {colour.Green(), 0}, b[] = {colour.Blue(), 0};
+    image.SetPalette(wxPalette(2, r, g, b));
+}
+
 void writePicture(const wxString& name, int w, int h, const wxColour& colour, wxBitmapType type)
 {
     wxImage image(w, h, false);
     image.SetRGB(wxRect(0, 0, w, h), colour.Red(), colour.Green(), colour.Blue());
-    if (type == wxBITMAP_TYPE_GIF)   // GIF needs a palette
-        wxQuantize::Quantize(wxImage(image), image, 256);
+    if (type == wxBITMAP_TYPE_GIF)
+        givePalette(image, colour);
     image.SaveFile(name, type);
 }
 

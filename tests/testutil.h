@@ -96,6 +96,9 @@ private:
     wxString previousCwd;
 };
 
+// Gives a one-colour picture the palette that GIF needs.
+void givePalette(wxImage& image, const wxColour& colour);
+
 // Writes a w x h picture of one colour in the given format.
 void writePicture(const wxString& name, int w, int h, const wxColour& colour,
                   wxBitmapType type = wxBITMAP_TYPE_PNG);
