@@ -1,19 +1,105 @@
 #include "main.h"
 
+#include <algorithm>
+
+#include <expat.h>
+
 #include <wx/icon.h>
 #include <wx/log.h>
 #include <wx/menu.h>
+#include <wx/mstream.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
+#include <wx/wfstream.h>
 #include <wx/xml/xml.h>
 
 #include "icon.h"
 
+namespace {
+
+struct NestingScan
+{
+    int depth = 0;
+    bool tooDeep = false;
+    XML_Parser parser;
+};
+
+// Any encoding that expat does not know is read byte for byte: the scan
+// only needs the markup, which is ASCII in every encoding the framework reads.
+int XMLCALL bytewiseEncoding(void*, const XML_Char*, XML_Encoding* info)
+{
+    for (int i = 0; i < 256; ++i)
+        info->map[i] = i;
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return XML_STATUS_OK;
+}
+
+void XMLCALL enterElement(void* data, const XML_Char*, const XML_Char**)
+{
+    auto* scan = static_cast<NestingScan*>(data);
+    if (++scan->depth > maxCatalogueDepth) {
+        scan->tooDeep = true;
+        XML_StopParser(scan->parser, XML_FALSE);
+    }
+}
+
+void XMLCALL leaveElement(void* data, const XML_Char*)
+{
+    --static_cast<NestingScan*>(data)->depth;
+}
+
+// Whether the document nests elements deeper than maxCatalogueDepth. The
+// framework frees its node tree recursively, so such a document would
+// exhaust the stack, even one whose parsing fails part way. Any other fault
+// is left for the framework's parser to report.
+bool nestedTooDeep(const wxMemoryBuffer& document)
+{
+    NestingScan scan;
+    scan.parser = XML_ParserCreate(nullptr);
+    if (!scan.parser)
+        return false;
+    XML_SetUserData(scan.parser, &scan);
+    XML_SetElementHandler(scan.parser, enterElement, leaveElement);
+    XML_SetUnknownEncodingHandler(scan.parser, bytewiseEncoding, nullptr);
+    const char* bytes = static_cast<const char*>(document.GetData());
+    const size_t size = document.GetDataLen(), piece = 1 << 20;
+    for (size_t done = 0; done == 0 || done < size; done += piece) {
+        const size_t n = std::min(piece, size - done);
+        if (XML_Parse(scan.parser, bytes + done, int(n), done + n == size) != XML_STATUS_OK)
+            break;
+    }
+    XML_ParserFree(scan.parser);
+    return scan.tooDeep;
+}
+
+}
+
 bool readCatalogue(const wxString& path, Catalogue& catalogue)
 {
+    // The file is read once, into memory, for the nesting scan and the parser.
+    wxMemoryBuffer document;
+    {
+        wxFileInputStream file(path);   // logs "can't open file" itself
+        if (!file.IsOk())
+            return false;
+        wxMemoryOutputStream bytes;
+        file.Read(bytes);
+        const size_t size = bytes.GetSize();
+        bytes.CopyTo(document.GetWriteBuf(size), size);
+        document.UngetWriteBuf(size);
+    }
+    if (nestedTooDeep(document)) {
+        wxLogError(_("The catalogue '%s' nests its elements more than %d levels deep."), path,
+                   maxCatalogueDepth);
+        return false;
+    }
+
     wxXmlDocument doc;
-    if (!doc.Load(path, "UTF-8", 0))
+    wxMemoryInputStream stream(document.GetData(), document.GetDataLen());
+    if (!doc.Load(stream, "UTF-8", 0))
         return false;
 
     // The texts carry over from one photo element to the next, so a photo

@@ -20,6 +20,9 @@ enum
 // The photos of the catalogue in document order: index = list item = id.
 using Catalogue = std::vector<std::unique_ptr<Photo>>;
 
+// Deeper catalogues are refused as unreadable; real ones nest three levels.
+constexpr int maxCatalogueDepth = 10000;
+
 // Reads the catalogue document at `path` and appends one record per photo
 // element to `catalogue`. Returns false when the file cannot be read or is
 // not well-formed XML; a document with another root gives no record and
