@@ -266,3 +266,96 @@ TEST(LoadFailure, TheBoxComesBeforeTheFrameAndTheLog)
 }
 
 }
+
+namespace {
+
+std::string nested(int levels, bool closed)
+{
+    std::string open, close;
+    for (int i = 0; i < levels; ++i) {
+        open += "<a>";
+        close += "</a>";
+    }
+    return "<photos><photo><nom>n</nom></photo>" + open + (closed ? close + "</photos>" : "");
+}
+
+TEST(HostileCatalogue, DeepNestingIsRefusedAsUnreadable)
+{
+    // Counting the root, one level of <a> less than the limit still loads.
+    for (const int levels : {maxCatalogueDepth - 1, maxCatalogueDepth, 1000000}) {
+        for (const bool closed : {true, false}) {
+            TempDir dir;
+            dir.write("photos.xml", nested(levels, closed));
+            LogCapture log;
+            Catalogue catalogue;
+            const bool loaded = readCatalogue("photos.xml", catalogue);
+            const bool tooDeep = levels + 1 > maxCatalogueDepth;
+            EXPECT_EQ(loaded, closed && !tooDeep) << levels << (closed ? " closed" : " open");
+            EXPECT_EQ(catalogue.size(), loaded ? 1u : 0u);
+            EXPECT_EQ(log.has(wxLOG_Error,
+                              wxString::Format("The catalogue 'photos.xml' nests its elements "
+                                               "more than %d levels deep.",
+                                               maxCatalogueDepth)),
+                      tooDeep)
+                << levels << "\n" << log.dump().Left(500);
+        }
+    }
+}
+
+TEST(HostileCatalogue, EntitiesAreNotExpandedExponentially)
+{
+    // Ten to the twelfth copies of a word, were the references expanded.
+    std::string dtd = "<!DOCTYPE photos [<!ENTITY e0 \"rire\">";
+    for (int i = 1; i <= 12; ++i) {
+        dtd += "<!ENTITY e" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            dtd += "&e" + std::to_string(i - 1) + ";";
+        dtd += "\">";
+    }
+    TempDir dir;
+    dir.write("photos.xml", dtd + "]><photos><photo><nom>a&e12;b</nom></photo></photos>");
+    LogCapture log;
+    Catalogue catalogue;
+    ASSERT_TRUE(readCatalogue("photos.xml", catalogue));
+    ASSERT_EQ(catalogue.size(), 1u);
+    EXPECT_EQ(catalogue[0]->nom, "ab");
+}
+
+TEST(HostileCatalogue, ExternalEntitiesAndDtdsAreNeverRead)
+{
+    TempDir dir;
+    dir.write("secret.txt", "SECRET");
+    dir.write("evil.dtd", "<!ENTITY x \"SECRET\">");
+    const std::string documents[] = {
+        "<!DOCTYPE photos [<!ENTITY ext SYSTEM \"secret.txt\">]>"
+        "<photos><photo><nom>a&ext;b</nom></photo></photos>",
+        "<!DOCTYPE photos SYSTEM \"evil.dtd\"><photos><photo><nom>a&x;b</nom></photo></photos>",
+        "<!DOCTYPE photos [<!ENTITY % p SYSTEM \"evil.dtd\"> %p;]>"
+        "<photos><photo><nom>a&x;b</nom></photo></photos>",
+    };
+    for (const std::string& document : documents) {
+        dir.write("photos.xml", document);
+        LogCapture log;
+        Catalogue catalogue;
+        readCatalogue("photos.xml", catalogue);
+        for (const auto& p : catalogue)
+            EXPECT_FALSE(p->nom.Contains("SECRET")) << document;
+    }
+}
+
+TEST(HostileCatalogue, UndecodableTextIsUnreadable)
+{
+    const std::string documents[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><photos><photo><nom>\xC3</nom></photo></photos>",
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?><photos/>",   // bytes that are not UTF-16
+    };
+    for (const std::string& document : documents) {
+        TempDir dir;
+        dir.write("photos.xml", document);
+        LogCapture log;
+        Catalogue catalogue;
+        EXPECT_FALSE(readCatalogue("photos.xml", catalogue)) << document;
+    }
+}
+
+}
