@@ -1,0 +1,58 @@
+// Feeds arbitrary bytes to the catalogue loader as photos.xml.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include "main.h"
+
+namespace {
+
+void abortOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                   const wxString& msg)
+{
+    std::fprintf(stderr, "framework assertion: %s %s in %s at %s:%d\n",
+                 static_cast<const char*>(cond.utf8_str()), static_cast<const char*>(msg.utf8_str()),
+                 static_cast<const char*>(func.utf8_str()), static_cast<const char*>(file.utf8_str()),
+                 line);
+    std::abort();
+}
+
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    static wxInitializer framework;
+    wxSetAssertHandler(abortOnAssert);
+    wxInitAllImageHandlers();
+    wxLog::EnableLogging(false);
+    // Work in a directory of our own: relative picture paths name nothing.
+    char dir[] = "/tmp/catalogue-fuzz-XXXXXX";
+    if (!mkdtemp(dir) || chdir(dir) != 0)
+        std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
+{
+    FILE* out = std::fopen("photos.xml", "wb");
+    if (!out)
+        std::abort();
+    std::fwrite(data, 1, size, out);
+    std::fclose(out);
+
+    Catalogue catalogue;
+    const bool loaded = readCatalogue("photos.xml", catalogue);
+    if (!loaded && !catalogue.empty())
+        std::abort();   // a failed load must leave nothing behind
+    for (size_t i = 0; i < catalogue.size(); ++i)
+        if (catalogue[i]->id != static_cast<int>(i))
+            std::abort();   // order numbers follow document order
+    return 0;
+}
