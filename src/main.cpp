@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include <algorithm>
+#include <climits>
 
 #include <expat.h>
 
@@ -9,6 +10,7 @@
 #include <wx/menu.h>
 #include <wx/mstream.h>
 #include <wx/msgdlg.h>
+#include <wx/progdlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/wfstream.h>
@@ -77,7 +79,7 @@ bool nestedTooDeep(const wxMemoryBuffer& document)
 
 }
 
-bool readCatalogue(const wxString& path, Catalogue& catalogue)
+bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserver& observer)
 {
     // The file is read once, into memory, for the nesting scan and the parser.
     wxMemoryBuffer document;
@@ -111,6 +113,11 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue)
     if (root->GetName() != _("photos"))
         return true;
 
+    size_t total = 0;
+    if (observer)
+        for (const wxXmlNode* node = root->GetChildren(); node; node = node->GetNext())
+            total += node->GetName() == _("photo");
+
     for (const wxXmlNode* node = root->GetChildren(); node; node = node->GetNext()) {
         if (node->GetName() != _("photo"))
             continue;
@@ -127,9 +134,44 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue)
             else if (name == _("theme"))
                 theme = field->GetNodeContent();
         }
+        if (observer)
+            observer(size_t(order), total, nom);
         catalogue.push_back(std::make_unique<Photo>(order++, nom, img, lieu, date, theme));
     }
     return true;
+}
+
+std::chrono::milliseconds LoadProgress::delay(1000);
+
+LoadProgress::LoadProgress() = default;
+
+LoadProgress::~LoadProgress()
+{
+    if (dialog) {
+        dialog->Hide();   // now: destruction waits for the next idle time
+        dialog->Destroy();
+    }
+}
+
+void LoadProgress::step(size_t done, size_t total, const wxString& label)
+{
+    const Clock::time_point now = Clock::now();
+    if (!dialog) {
+        if (now - start < delay)
+            return;
+        dialog = new wxProgressDialog(wxString(L"Chargement des photos…"), wxEmptyString,
+                                      int(std::min<size_t>(total, INT_MAX)), nullptr,
+                                      wxPD_AUTO_HIDE | wxPD_SMOOTH);
+    } else if (now - shown < std::chrono::milliseconds(50)) {
+        return;   // every update yields to the event loop: keep them few
+    }
+    shown = now;
+    // A label may be as long as the catalogue is; the window shows its start.
+    wxString shortLabel = label.Left(60);
+    if (shortLabel.length() < label.length())
+        shortLabel += L"…";
+    dialog->Update(int(std::min<size_t>(done, INT_MAX)),
+                   wxString::Format("%zu / %zu\n%s", done + 1, total, shortLabel));
 }
 
 bool MyApp::OnInit()
@@ -215,7 +257,12 @@ void MyFrame::fillList(wxListCtrl* list)
 
 void MyFrame::loadXML(wxString path)
 {
-    if (!readCatalogue(path, catalogue))
+    LoadProgress progress;
+    const bool loaded = readCatalogue(path, catalogue, [&progress](size_t done, size_t total,
+                                                                   const wxString& label) {
+        progress.step(done, total, label);
+    });
+    if (!loaded)
         wxMessageBox(_(L"Fichier mal formé"), "Message", wxOK | wxCENTRE, nullptr);
 }
 

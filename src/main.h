@@ -1,6 +1,8 @@
 #ifndef PHOTOVIEWER_MAIN_H
 #define PHOTOVIEWER_MAIN_H
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,7 +29,33 @@ constexpr int maxCatalogueDepth = 10000;
 // element to `catalogue`. Returns false when the file cannot be read or is
 // not well-formed XML; a document with another root gives no record and
 // still returns true.
-bool readCatalogue(const wxString& path, Catalogue& catalogue);
+// `observer`, when given, hears of each photo before its picture is decoded:
+// how many came before it, how many there are, and its label.
+using LoadObserver = std::function<void(size_t done, size_t total, const wxString& label)>;
+bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserver& observer = {});
+
+class wxProgressDialog;
+
+// The progress window of a long catalogue load: it appears only once the
+// load has lasted `delay`, and goes away with this object.
+class LoadProgress
+{
+public:
+    static std::chrono::milliseconds delay;
+
+    LoadProgress();
+    ~LoadProgress();
+    LoadProgress(const LoadProgress&) = delete;
+    LoadProgress& operator=(const LoadProgress&) = delete;
+
+    void step(size_t done, size_t total, const wxString& label);
+    wxProgressDialog* window() const { return dialog; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point start = Clock::now(), shown;
+    wxProgressDialog* dialog = nullptr;
+};
 
 class MyApp : public wxApp
 {

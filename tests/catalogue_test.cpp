@@ -359,3 +359,104 @@ TEST(HostileCatalogue, UndecodableTextIsUnreadable)
 }
 
 }
+
+#include <wx/eventfilter.h>
+#include <wx/progdlg.h>
+
+namespace {
+
+// Sets how long a load runs before its progress window shows, for one test.
+struct ProgressDelay
+{
+    explicit ProgressDelay(std::chrono::milliseconds d) : saved(LoadProgress::delay)
+    {
+        LoadProgress::delay = d;
+    }
+    ~ProgressDelay() { LoadProgress::delay = saved; }
+    std::chrono::milliseconds saved;
+};
+
+TEST(LoadProgress, StaysHiddenForAShortLoad)
+{
+    LoadProgress progress;
+    for (size_t i = 0; i < 50; ++i)
+        progress.step(i, 50, "photo");
+    EXPECT_EQ(progress.window(), nullptr);
+}
+
+TEST(LoadProgress, ShowsCountAndLabelOnceTheLoadHasLasted)
+{
+    const ProgressDelay immediately(std::chrono::milliseconds(0));
+    wxWeakRef<wxProgressDialog> window;
+    {
+        LoadProgress progress;
+        progress.step(0, 3, L"Été à Nice");
+        window = progress.window();
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(window->IsShown());
+        EXPECT_EQ(window->GetTitle(), wxString(L"Chargement des photos…"));
+        EXPECT_EQ(window->GetMessage(), wxString(L"1 / 3\nÉté à Nice"));
+        EXPECT_FALSE(window->HasFlag(wxPD_CAN_ABORT) || window->HasFlag(wxPD_CAN_SKIP));
+
+        settle();   // updates come at most every 50 ms
+        progress.step(2, 3, wxString(1 << 20, 'x'));
+        EXPECT_EQ(window->GetMessage(), "3 / 3\n" + wxString(60, 'x') + wxString(L"…"));
+    }
+    EXPECT_TRUE(!window || !window->IsShown());
+}
+
+// Notes the first time a progress window is on screen.
+class ProgressWatch : public wxEventFilter
+{
+public:
+    explicit ProgressWatch(std::vector<std::string>& events) : events(events)
+    {
+        wxEvtHandler::AddFilter(this);
+    }
+    ~ProgressWatch() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+        if (window && !seen) {
+            auto* dialog = wxDynamicCast(wxGetTopLevelParent(window), wxProgressDialog);
+            if (dialog && dialog->IsShown()) {
+                seen = true;
+                events.push_back("progress");
+            }
+        }
+        return Event_Skip;
+    }
+
+private:
+    std::vector<std::string>& events;
+    bool seen = false;
+};
+
+TEST(LoadProgress, ComesAndGoesBeforeTheFrameAndItsLog)
+{
+    const ProgressDelay immediately(std::chrono::milliseconds(0));
+    TempDir dir;
+    dir.write("photos.xml", wrap("<photo><nom>a</nom><img>absente.png</img></photo>"
+                                 "<photo><nom>b</nom></photo><photo><nom>c</nom></photo>"));
+    std::vector<std::string> events;
+    auto* log = new RecordingLog(events);
+    wxLog* previous = wxLog::SetActiveTarget(log);
+    DialogRecorder dialogs;
+    ProgressWatch watch(events);
+
+    auto* frame = new MyFrame("Visualisation de photos", wxPoint(50, 50), wxSize(450, 340));
+    for (wxWindow* w : wxTopLevelWindows)
+        EXPECT_FALSE(wxDynamicCast(w, wxProgressDialog) && w->IsShown());
+    frame->Show(true);
+    events.push_back("frame");
+    EXPECT_TRUE(yieldUntil([&] { return events.size() >= 3; }));
+    EXPECT_EQ(events, (std::vector<std::string>{"progress", "frame", "log"}));
+    EXPECT_EQ(frame->catalogue.size(), 3u);
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    frame->Destroy();
+    wxLog::SetActiveTarget(previous);
+    delete log;
+}
+
+}
