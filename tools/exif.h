@@ -1,0 +1,15 @@
+#ifndef PHOTOVIEWER_EXIF_H
+#define PHOTOVIEWER_EXIF_H
+
+#include <cstddef>
+#include <string>
+
+// The date and time a JPEG photo was taken, read from the DateTimeOriginal
+// field of its Exif data (the APP1 "Exif" segment), as "YYYY-MM-DD HH:MM:SS".
+// A value not in the standard Exif form is given as found when it is
+// printable ASCII. Returns an empty string when `data` is not a JPEG, has
+// no such field, the field is blank or anything on the way is malformed:
+// every offset and length read from the data is checked against `size`.
+std::string exifDateTimeOriginal(const unsigned char* data, std::size_t size);
+
+#endif
