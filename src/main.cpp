@@ -255,6 +255,7 @@ void MyFrame::fillList(wxListCtrl* list)
         photoPanel->setPhoto(catalogue[0].get());
 }
 
+// cppcheck-suppress passedByValue ; the path is the caller's copy to keep
 void MyFrame::loadXML(wxString path)
 {
     LoadProgress progress;

@@ -170,7 +170,7 @@ enum class Outcome
 // image and at most an APP0 segment, each segment being under 64 KiB.
 std::vector<unsigned char> jpegHead(int fd)
 {
-    std::vector<unsigned char> head(256 * 1024);
+    std::vector<unsigned char> head(std::size_t{256} * 1024);
     std::size_t got = 0;
     while (got < head.size()) {
         const ssize_t n = pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
@@ -209,7 +209,7 @@ Outcome examine(const std::string& path, const std::string& file, LogCollector& 
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         return Outcome::notPicture;
     wxFileInputStream input(owner);
-    wxBufferedInputStream stream(input, 64 * 1024);
+    wxBufferedInputStream stream(input, std::size_t{64} * 1024);
 
     // As the viewer does, the first handler that claims the content
     // decides: a picture is listed only if that handler decodes it.

@@ -1,5 +1,6 @@
 #include "exif.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -133,10 +134,9 @@ std::string formatDate(std::string value)
         value[4] = value[7] = '-';
         return value;
     }
-    for (char c : value)
-        if (c < 0x20 || c > 0x7e)
-            return {};
-    return value;
+    const bool printable = std::all_of(value.begin(), value.end(),
+                                       [](char c) { return c >= 0x20 && c <= 0x7e; });
+    return printable ? value : std::string();
 }
 
 }  // namespace
