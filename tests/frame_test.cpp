@@ -141,8 +141,13 @@ TEST_F(FrameTest, MenuHelpShowsInTheStatusBarAndGoesAway)
     wxStatusBar* bar = frame->GetStatusBar();
     // F10 opens the first menu, Down highlights its item, Right goes on to
     // the next menu.
+    bool open = false;
+    frame->Bind(wxEVT_MENU_OPEN, [&open](wxMenuEvent& event) {
+        open = true;
+        event.Skip();
+    });
     sim.Char(WXK_F10);
-    settle();
+    ASSERT_TRUE(yieldUntil([&] { return open; }));
     sim.Char(WXK_DOWN);
     EXPECT_TRUE(yieldUntil([&] { return bar->GetStatusText(0) == "Quitter le programme"; }))
         << bar->GetStatusText(0);
