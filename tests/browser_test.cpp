@@ -38,11 +38,7 @@ protected:
 
     void TearDown() override { frame->Destroy(); }
 
-    wxRect centred(const wxSize& drawn) const
-    {
-        const wxSize area = view->GetClientSize();
-        return wxRect(wxPoint((area.x - drawn.x) / 2, (area.y - drawn.y) / 2), drawn);
-    }
+    wxRect centred(const wxSize& drawn) const { return centredIn(view, drawn); }
 
     // The box where the picture of this size and colour is expected now.
     void expectShown(const wxColour& colour, const wxSize& picture)

@@ -50,13 +50,12 @@ TEST_F(PanelTest, ShowsTheRecordsTextsAndPicture)
     panel->setPhoto(first.get());
     EXPECT_EQ(panel->photo, first.get());
     EXPECT_EQ(fields(), (std::vector<wxString>{L"Été", "Nice", "1er mai", "Mer"}));
-    const wxSize area = panel->view->GetClientSize();
-    const wxRect centred((area.x - 120) / 2, (area.y - 80) / 2, 120, 80);
+    const wxRect centred = centredIn(panel->view, wxSize(120, 80));
     EXPECT_EQ(waitForColourBox(panel->view, wxColour(255, 0, 0), centred), centred);
 
     panel->setPhoto(second.get());
     EXPECT_EQ(fields(), (std::vector<wxString>{"Hiver", "Chamonix", "", "Montagne"}));
-    const wxRect blue((area.x - 60) / 2, (area.y - 40) / 2, 60, 40);
+    const wxRect blue = centredIn(panel->view, wxSize(60, 40));
     EXPECT_EQ(waitForColourBox(panel->view, wxColour(0, 0, 255), blue), blue);
     EXPECT_EQ(ScreenGrab(panel->view).find(wxColour(255, 0, 0)), wxRect());
 }

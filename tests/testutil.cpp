@@ -166,6 +166,12 @@ wxRect ScreenGrab::find(const wxColour& colour) const
     return x1 < 0 ? wxRect() : wxRect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
 }
 
+wxRect centredIn(const wxWindow* window, const wxSize& drawn)
+{
+    const wxSize area = window->GetClientSize();
+    return wxRect(wxPoint((area.x - drawn.x) / 2, (area.y - drawn.y) / 2), drawn);
+}
+
 wxRect waitForColourBox(wxWindow* window, const wxColour& colour, const wxRect& expected)
 {
     wxRect seen;

@@ -124,6 +124,9 @@ private:
     std::vector<unsigned char> rgb;
 };
 
+// Where a picture of size `drawn` sits when centred in the window's client area.
+wxRect centredIn(const wxWindow* window, const wxSize& drawn);
+
 // Waits until the window's client area shows `colour` in exactly `expected`
 // (or nowhere, when expected is empty); returns the last box seen.
 wxRect waitForColourBox(wxWindow* window, const wxColour& colour, const wxRect& expected);

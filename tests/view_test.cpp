@@ -32,12 +32,7 @@ protected:
 
     void TearDown() override { frame->Destroy(); }
 
-    // Where a picture of `drawn` size is centred in the view now.
-    wxRect centred(const wxSize& drawn) const
-    {
-        const wxSize area = view->GetClientSize();
-        return wxRect(wxPoint((area.x - drawn.x) / 2, (area.y - drawn.y) / 2), drawn);
-    }
+    wxRect centred(const wxSize& drawn) const { return centredIn(view, drawn); }
 
     wxFrame* frame;
     imageShow* view;
