@@ -6,6 +6,7 @@
 #include <expat.h>
 
 #include <wx/icon.h>
+#include <wx/strconv.h>
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/mstream.h>
@@ -14,74 +15,222 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/wfstream.h>
-#include <wx/xml/xml.h>
 
 #include "icon.h"
 
 namespace {
 
-struct NestingScan
+// The catalogue read straight from expat, the parser under the framework's
+// XML module, as that module would read it into its node tree: the same
+// names, the same texts, the same errors. The module itself is not used
+// because it copies a whole text node again for every piece of it that the
+// parser delivers (each line, each entity): a megabyte of text would take
+// minutes. Nothing is kept of the document but the fields of its photos.
+class CatalogueParser
 {
+public:
+    struct Entry
+    {
+        wxString fields[5];   // nom, img, lieu, date, theme, as carried over
+    };
+
+    explicit CatalogueParser(const wxString& path) : path(path) {}
+
+    // Parses the whole document; false, with the parser's report in the
+    // log, when it is not well-formed or nests too deep.
+    bool parse(const char* bytes, size_t size);
+
+    bool rootIsPhotos = false;
+    std::vector<Entry> photos;
+
+private:
+    static void XMLCALL onStart(void* self, const XML_Char* name, const XML_Char**);
+    static void XMLCALL onEnd(void* self, const XML_Char*);
+    static void XMLCALL onText(void* self, const XML_Char* text, int length);
+    static void XMLCALL onCdataStart(void* self);
+    static void XMLCALL onCdataEnd(void* self) { static_cast<CatalogueParser*>(self)->endNode(); }
+    static void XMLCALL onComment(void* self, const XML_Char*);
+    static void XMLCALL onInstruction(void* self, const XML_Char*, const XML_Char*);
+    static void XMLCALL onDefault(void*, const XML_Char*, int) {}
+    static int XMLCALL onUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info);
+
+    // A node that is not text begins (or a text or CDATA node ends) among
+    // the children of a field: later text starts a node of its own.
+    void endNode()
+    {
+        if (depth == fieldDepth)
+            appending = Append::none;
+    }
+
+    static constexpr int fieldDepth = 3;   // photos > photo > field
+    enum class Append { none, toValue, elsewhere };
+
+    const wxString path;
+    XML_Parser parser = nullptr;
     int depth = 0;
     bool tooDeep = false;
-    XML_Parser parser;
+    bool inPhoto = false;
+    wxString running[5];   // the texts carried from one photo to the next
+    int field = -1;        // which field the open field element sets
+    bool haveValue = false;
+    wxString value;        // its first text or CDATA child
+    Append appending = Append::none;   // where the next piece of text goes
 };
 
-// Any encoding that expat does not know is read byte for byte: the scan
-// only needs the markup, which is ASCII in every encoding the framework reads.
-int XMLCALL bytewiseEncoding(void*, const XML_Char*, XML_Encoding* info)
+int fieldIndex(const wxString& name)
 {
-    for (int i = 0; i < 256; ++i)
-        info->map[i] = i;
+    const wxString* names[] = {&_("nom"), &_("img"), &_("lieu"), &_("date"), &_("theme")};
+    for (int i = 0; i < 5; ++i)
+        if (name == *names[i])
+            return i;
+    return -1;
+}
+
+void XMLCALL CatalogueParser::onStart(void* self, const XML_Char* rawName, const XML_Char**)
+{
+    auto* p = static_cast<CatalogueParser*>(self);
+    p->endNode();
+    if (++p->depth > maxCatalogueDepth) {
+        // The node tree of such a document would be freed by recursion
+        // deep enough to exhaust the stack; no real catalogue comes close.
+        p->tooDeep = true;
+        XML_StopParser(p->parser, XML_FALSE);
+        return;
+    }
+    const wxString name = wxString::FromUTF8(rawName);
+    if (p->depth == 1)
+        p->rootIsPhotos = name == _("photos");
+    else if (p->depth == 2 && p->rootIsPhotos)
+        p->inPhoto = name == _("photo");
+    else if (p->depth == fieldDepth && p->inPhoto) {
+        p->field = fieldIndex(name);
+        p->haveValue = false;
+        p->value.clear();
+        p->appending = Append::none;
+    }
+}
+
+void XMLCALL CatalogueParser::onEnd(void* self, const XML_Char*)
+{
+    auto* p = static_cast<CatalogueParser*>(self);
+    if (p->depth == fieldDepth && p->inPhoto && p->field >= 0) {
+        p->running[p->field] = p->haveValue ? p->value : wxString();
+        p->field = -1;
+    } else if (p->depth == 2 && p->inPhoto) {
+        Entry entry;
+        std::copy(std::begin(p->running), std::end(p->running), std::begin(entry.fields));
+        p->photos.push_back(std::move(entry));
+        p->inPhoto = false;
+    }
+    --p->depth;
+    p->endNode();
+}
+
+void XMLCALL CatalogueParser::onText(void* self, const XML_Char* text, int length)
+{
+    auto* p = static_cast<CatalogueParser*>(self);
+    if (p->depth != fieldDepth || p->field < 0)
+        return;
+    const wxString piece = wxString::FromUTF8(text, size_t(length));
+    switch (p->appending) {
+    case Append::toValue:
+        p->value += piece;
+        break;
+    case Append::elsewhere:
+        break;
+    case Append::none:
+        // A text node begins, unless the piece is only white space.
+        if (piece.find_first_not_of(" \t\r\n") == wxString::npos)
+            break;
+        if (!p->haveValue) {
+            p->haveValue = true;
+            p->value = piece;
+            p->appending = Append::toValue;
+        } else {
+            p->appending = Append::elsewhere;
+        }
+        break;
+    }
+}
+
+void XMLCALL CatalogueParser::onCdataStart(void* self)
+{
+    auto* p = static_cast<CatalogueParser*>(self);
+    if (p->depth != fieldDepth || p->field < 0)
+        return;
+    // A CDATA node, kept even when it holds only white space.
+    p->appending = p->haveValue ? Append::elsewhere : Append::toValue;
+    p->haveValue = true;
+}
+
+void XMLCALL CatalogueParser::onComment(void* self, const XML_Char*)
+{
+    static_cast<CatalogueParser*>(self)->endNode();
+}
+
+void XMLCALL CatalogueParser::onInstruction(void* self, const XML_Char*, const XML_Char*)
+{
+    static_cast<CatalogueParser*>(self)->endNode();
+}
+
+// An encoding expat does not know itself is read as the framework reads it:
+// byte by byte, through its converter for that encoding.
+int XMLCALL CatalogueParser::onUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info)
+{
+    wxCSConv conv(wxString::FromUTF8(name));
+    char mb[2] = {0, 0};
+    wchar_t wc[10] = {0};
+    info->map[0] = 0;
+    for (int i = 1; i < 256; ++i) {
+        mb[0] = char(i);
+        info->map[i] = conv.MB2WC(wc, mb, 2) == wxCONV_FAILED ? -1 : int(wc[0]);
+    }
     info->data = nullptr;
     info->convert = nullptr;
     info->release = nullptr;
     return XML_STATUS_OK;
 }
 
-void XMLCALL enterElement(void* data, const XML_Char*, const XML_Char**)
+bool CatalogueParser::parse(const char* bytes, size_t size)
 {
-    auto* scan = static_cast<NestingScan*>(data);
-    if (++scan->depth > maxCatalogueDepth) {
-        scan->tooDeep = true;
-        XML_StopParser(scan->parser, XML_FALSE);
-    }
-}
-
-void XMLCALL leaveElement(void* data, const XML_Char*)
-{
-    --static_cast<NestingScan*>(data)->depth;
-}
-
-// Whether the document nests elements deeper than maxCatalogueDepth. The
-// framework frees its node tree recursively, so such a document would
-// exhaust the stack, even one whose parsing fails part way. Any other fault
-// is left for the framework's parser to report.
-bool nestedTooDeep(const wxMemoryBuffer& document)
-{
-    NestingScan scan;
-    scan.parser = XML_ParserCreate(nullptr);
-    if (!scan.parser)
+    parser = XML_ParserCreate(nullptr);
+    if (!parser)
         return false;
-    XML_SetUserData(scan.parser, &scan);
-    XML_SetElementHandler(scan.parser, enterElement, leaveElement);
-    XML_SetUnknownEncodingHandler(scan.parser, bytewiseEncoding, nullptr);
-    const char* bytes = static_cast<const char*>(document.GetData());
-    const size_t size = document.GetDataLen(), piece = 1 << 20;
-    for (size_t done = 0; done == 0 || done < size; done += piece) {
+    XML_SetUserData(parser, this);
+    XML_SetElementHandler(parser, onStart, onEnd);
+    XML_SetCharacterDataHandler(parser, onText);
+    XML_SetCdataSectionHandler(parser, onCdataStart, onCdataEnd);
+    XML_SetCommentHandler(parser, onComment);
+    XML_SetProcessingInstructionHandler(parser, onInstruction);
+    // With a default handler, references to entities that the document
+    // declares are passed over, not expanded, as the XML module does.
+    XML_SetDefaultHandler(parser, onDefault);
+    XML_SetUnknownEncodingHandler(parser, onUnknownEncoding, nullptr);
+
+    bool ok = true;
+    const size_t piece = 1 << 20;
+    for (size_t done = 0; ok && (done == 0 || done < size); done += piece) {
         const size_t n = std::min(piece, size - done);
-        if (XML_Parse(scan.parser, bytes + done, int(n), done + n == size) != XML_STATUS_OK)
-            break;
+        if (XML_Parse(parser, bytes + done, int(n), done + n == size) != XML_STATUS_OK) {
+            ok = false;
+            if (tooDeep)
+                wxLogError(_("The catalogue '%s' nests its elements more than %d levels deep."),
+                           path, maxCatalogueDepth);
+            else
+                wxLogError(_("XML parsing error: '%s' at line %d"),
+                           wxString::FromUTF8(XML_ErrorString(XML_GetErrorCode(parser))),
+                           int(XML_GetCurrentLineNumber(parser)));
+        }
     }
-    XML_ParserFree(scan.parser);
-    return scan.tooDeep;
+    XML_ParserFree(parser);
+    parser = nullptr;
+    return ok;
 }
 
 }
 
 bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserver& observer)
 {
-    // The file is read once, into memory, for the nesting scan and the parser.
     wxMemoryBuffer document;
     {
         wxFileInputStream file(path);   // logs "can't open file" itself
@@ -93,52 +242,27 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
         bytes.CopyTo(document.GetWriteBuf(size), size);
         document.UngetWriteBuf(size);
     }
-    if (nestedTooDeep(document)) {
-        wxLogError(_("The catalogue '%s' nests its elements more than %d levels deep."), path,
-                   maxCatalogueDepth);
-        return false;
-    }
 
-    wxXmlDocument doc;
-    wxMemoryInputStream stream(document.GetData(), document.GetDataLen());
-    if (!doc.Load(stream, "UTF-8", 0))
+    CatalogueParser parser(path);
+    if (!parser.parse(static_cast<const char*>(document.GetData()), document.GetDataLen()))
         return false;
 
-    // The texts carry over from one photo element to the next, so a photo
-    // that lacks a field repeats the last value given for it.
-    wxString nom, img, lieu, date, theme;
-    int order = 0;
-
-    const wxXmlNode* root = doc.GetRoot();
-    if (root->GetName() != _("photos"))
-        return true;
-
-    size_t total = 0;
-    if (observer)
-        for (const wxXmlNode* node = root->GetChildren(); node; node = node->GetNext())
-            total += node->GetName() == _("photo");
-
-    for (const wxXmlNode* node = root->GetChildren(); node; node = node->GetNext()) {
-        if (node->GetName() != _("photo"))
-            continue;
-        for (const wxXmlNode* field = node->GetChildren(); field; field = field->GetNext()) {
-            const wxString& name = field->GetName();
-            if (name == _("nom"))
-                nom = field->GetNodeContent();
-            else if (name == _("img"))
-                img = field->GetNodeContent();
-            else if (name == _("lieu"))
-                lieu = field->GetNodeContent();
-            else if (name == _("date"))
-                date = field->GetNodeContent();
-            else if (name == _("theme"))
-                theme = field->GetNodeContent();
-        }
+    // Only a well-formed catalogue gets records: decoding starts here.
+    const size_t total = parser.photos.size();
+    for (size_t i = 0; i < total; ++i) {
+        const wxString* f = parser.photos[i].fields;
         if (observer)
-            observer(size_t(order), total, nom);
-        catalogue.push_back(std::make_unique<Photo>(order++, nom, img, lieu, date, theme));
+            observer(i, total, f[0]);
+        catalogue.push_back(std::make_unique<Photo>(int(i), f[0], f[1], f[2], f[3], f[4]));
     }
     return true;
+}
+
+// A catalogue's texts may be a megabyte long. Windows that measure their
+// text (the list at every layout, the progress window) show the start.
+static wxString startOf(const wxString& text, size_t length)
+{
+    return text.length() <= length ? text : text.Left(length) + L"…";
 }
 
 std::chrono::milliseconds LoadProgress::delay(1000);
@@ -166,12 +290,8 @@ void LoadProgress::step(size_t done, size_t total, const wxString& label)
         return;   // every update yields to the event loop: keep them few
     }
     shown = now;
-    // A label may be as long as the catalogue is; the window shows its start.
-    wxString shortLabel = label.Left(60);
-    if (shortLabel.length() < label.length())
-        shortLabel += L"…";
     dialog->Update(int(std::min<size_t>(done, INT_MAX)),
-                   wxString::Format("%zu / %zu\n%s", done + 1, total, shortLabel));
+                   wxString::Format("%zu / %zu\n%s", done + 1, total, startOf(label, 60)));
 }
 
 bool MyApp::OnInit()
@@ -249,7 +369,7 @@ wxListCtrl* MyFrame::buildContent()
 void MyFrame::fillList(wxListCtrl* list)
 {
     for (size_t i = 0; i < catalogue.size(); ++i)
-        list->InsertItem(static_cast<long>(i), catalogue[i]->getLabel());
+        list->InsertItem(static_cast<long>(i), startOf(catalogue[i]->getLabel(), 200));
     // The first photo is shown without selecting its item.
     if (!catalogue.empty())
         photoPanel->setPhoto(catalogue[0].get());

@@ -189,6 +189,26 @@ TEST_F(BrowserTest, TheListStaysOneHundredPixelsWide)
     }
 }
 
+TEST(LongLabel, TheListShowsItsStart)
+{
+    TempDir dir;
+    const std::string label(1 << 20, 'x');
+    dir.write("photos.xml", "<photos><photo><nom>" + label + "</nom></photo></photos>");
+    LogCapture log;
+    auto* frame = new MyFrame("Visualisation de photos", wxPoint(50, 50), wxSize(450, 340));
+    frame->Show(true);
+    settle();
+    auto* list = wxDynamicCast(frame->FindWindow(ID_PHOTO_LIST), wxListCtrl);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetItemText(0), wxString(200, 'x') + wxString(L"…"));
+    EXPECT_EQ(frame->catalogue[0]->nom.length(), label.size());
+    // A GTK entry holds at most 65535 characters: the field shows what it can.
+    const wxString field = frame->photoPanel->nomText->GetValue();
+    EXPECT_GT(field.length(), 60000u);
+    EXPECT_TRUE(frame->catalogue[0]->nom.StartsWith(field));
+    frame->Destroy();
+}
+
 TEST(EmptyBrowser, ShowsNothing)
 {
     TempDir dir;

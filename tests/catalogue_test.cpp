@@ -87,6 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "<photo><nom> \t\r\n </nom><lieu><![CDATA[   ]]></lieu></photo>"),
                  {{L"  deux espaces  ", L"", L"a  b", L"", L""},
                   {L"", L"", L"   ", L"", L""}}},
+        LoadCase{"a text over several lines arrives whole",
+                 wrap("<photo><nom>un\ndeux &amp; trois\r\nquatre\n</nom>"
+                      "<lieu>\n   Nice</lieu></photo>"),
+                 {{L"un\ndeux & trois\nquatre\n", L"", L"   Nice", L"", L""}}},
+        LoadCase{"processing instructions are not elements",
+                 wrap("<?photo x?><photo><?nom y?><nom>a<?pi z?>b</nom></photo>"),
+                 {{L"a", L"", L"", L"", L""}}},
         LoadCase{"a comment ends the text before it",
                  wrap("<photo><nom>avant<!-- note -->après</nom>"
                       "<lieu><!-- note -->ensuite</lieu></photo>"),
