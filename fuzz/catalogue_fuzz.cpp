@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     static wxInitializer framework;
     wxSetAssertHandler(abortOnAssert);
-    wxInitAllImageHandlers();
+    registerImageHandlers();
     wxLog::EnableLogging(false);
     // Work in a directory of our own: relative picture paths name nothing.
     char dir[] = "/tmp/catalogue-fuzz-XXXXXX";

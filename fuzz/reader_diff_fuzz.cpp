@@ -58,7 +58,7 @@ bool readThroughTree(const wxString& path, std::vector<Fields>& photos)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     static wxInitializer framework;
-    wxInitAllImageHandlers();
+    registerImageHandlers();
     wxLog::EnableLogging(false);
     char dir[] = "/tmp/reader-diff-fuzz-XXXXXX";
     if (!mkdtemp(dir) || chdir(dir) != 0)

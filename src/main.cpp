@@ -317,7 +317,7 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size, 
     // the framework's own reports.
     wxLog::Suspend();
 
-    wxInitAllImageHandlers();
+    registerImageHandlers();
     // The icon is compiled in: nothing is looked up at run time.
     const wxBitmap iconBitmap =
         wxBitmap::NewFromPNGData(photoviewer_icon_png, sizeof photoviewer_icon_png);

@@ -24,6 +24,10 @@ public:
     wxImage image;
 };
 
+// Registers the decoders of every catalogue format, and bounds what a
+// forged picture header can make them allocate. Call once before decoding.
+void registerImageHandlers();
+
 // Decodes the picture file at `path` into `image` with the first registered
 // image handler that recognises its content. Reports, through the log, a
 // missing file (error) or content no handler recognises (warning).

@@ -6,6 +6,8 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "photorecord.h"
+
 namespace {
 
 void failOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
@@ -24,7 +26,7 @@ public:
         SetExitOnFrameDelete(false);
         wxLog::SetActiveTarget(new wxLogStderr);
         wxLog::SetLogLevel(wxLOG_Info);
-        wxInitAllImageHandlers();
+        registerImageHandlers();
         CallAfter([this] {
             result = RUN_ALL_TESTS();
             ExitMainLoop();

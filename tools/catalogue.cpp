@@ -29,6 +29,7 @@
 #include <wx/xml/xml.h>
 
 #include "exif.h"
+#include "photorecord.h"
 
 namespace {
 
@@ -399,7 +400,7 @@ int run(const std::string& folder, bool replace)
     // std::string compares its characters as unsigned char: byte order.
     std::sort(files.begin(), files.end());
 
-    wxInitAllImageHandlers();
+    registerImageHandlers();   // the formats the viewer reads
     LogCollector log;
     std::vector<Entry> photos;
     bool partial = false;

@@ -323,6 +323,6 @@ int main(int argc, char** argv)
     wxInitializer initializer;
     if (!initializer.IsOk())
         return 1;
-    wxInitAllImageHandlers();
+    registerImageHandlers();
     return RUN_ALL_TESTS();
 }
