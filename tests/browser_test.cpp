@@ -28,7 +28,7 @@ protected:
                   "<photo><nom>Bleu</nom><img>jaune.png</img><theme>Doublon</theme></photo>"
                   "</photos>");
         frame = new MyFrame("Visualisation de photos", wxPoint(50, 50), wxSize(450, 340));
-        list = wxDynamicCast(frame->FindWindow(ID_PHOTO_LIST), wxListCtrl);
+        list = dynamic_cast<wxListCtrl*>(frame->FindWindow(ID_PHOTO_LIST));
         ASSERT_NE(list, nullptr);
         view = frame->photoPanel->view;
         frame->Show(true);
@@ -198,7 +198,7 @@ TEST(LongLabel, TheListShowsItsStart)
     auto* frame = new MyFrame("Visualisation de photos", wxPoint(50, 50), wxSize(450, 340));
     frame->Show(true);
     settle();
-    auto* list = wxDynamicCast(frame->FindWindow(ID_PHOTO_LIST), wxListCtrl);
+    auto* list = dynamic_cast<wxListCtrl*>(frame->FindWindow(ID_PHOTO_LIST));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->GetItemText(0), wxString(200, 'x') + wxString(L"…"));
     EXPECT_EQ(frame->catalogue[0]->nom.length(), label.size());
@@ -216,7 +216,7 @@ TEST(EmptyBrowser, ShowsNothing)
     auto* frame = new MyFrame("Visualisation de photos", wxPoint(50, 50), wxSize(450, 340));
     frame->Show(true);
     settle();
-    auto* list = wxDynamicCast(frame->FindWindow(ID_PHOTO_LIST), wxListCtrl);
+    auto* list = dynamic_cast<wxListCtrl*>(frame->FindWindow(ID_PHOTO_LIST));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->GetItemCount(), 0);
     EXPECT_EQ(list->GetSize().x, 100);

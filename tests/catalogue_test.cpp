@@ -423,9 +423,9 @@ public:
     ~ProgressWatch() override { wxEvtHandler::RemoveFilter(this); }
     int FilterEvent(wxEvent& event) override
     {
-        auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+        auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
         if (window && !seen) {
-            auto* dialog = wxDynamicCast(wxGetTopLevelParent(window), wxProgressDialog);
+            auto* dialog = dynamic_cast<wxProgressDialog*>(wxGetTopLevelParent(window));
             if (dialog && dialog->IsShown()) {
                 seen = true;
                 events.push_back("progress");
@@ -453,7 +453,7 @@ TEST(LoadProgress, ComesAndGoesBeforeTheFrameAndItsLog)
 
     auto* frame = new MyFrame("Visualisation de photos", wxPoint(50, 50), wxSize(450, 340));
     for (wxWindow* w : wxTopLevelWindows)
-        EXPECT_FALSE(wxDynamicCast(w, wxProgressDialog) && w->IsShown());
+        EXPECT_FALSE(dynamic_cast<wxProgressDialog*>(w) && w->IsShown());
     frame->Show(true);
     events.push_back("frame");
     EXPECT_TRUE(yieldUntil([&] { return events.size() >= 3; }));
