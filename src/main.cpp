@@ -65,7 +65,13 @@ private:
     static constexpr int fieldDepth = 3;   // photos > photo > field
     enum class Append { none, toValue, elsewhere };
 
+    int fieldIndex(const wxString& name) const;
+
     const wxString path;
+    // The element names, looked up once: _() converts its text and looks
+    // it up at each call, and there are several calls for every element.
+    const wxString photosName = _("photos"), photoName = _("photo");
+    const wxString fieldNames[5] = {_("nom"), _("img"), _("lieu"), _("date"), _("theme")};
     XML_Parser parser = nullptr;
     int depth = 0;
     bool tooDeep = false;
@@ -77,11 +83,10 @@ private:
     Append appending = Append::none;   // where the next piece of text goes
 };
 
-int fieldIndex(const wxString& name)
+int CatalogueParser::fieldIndex(const wxString& name) const
 {
-    const wxString* names[] = {&_("nom"), &_("img"), &_("lieu"), &_("date"), &_("theme")};
     for (int i = 0; i < 5; ++i)
-        if (name == *names[i])
+        if (name == fieldNames[i])
             return i;
     return -1;
 }
@@ -99,11 +104,11 @@ void XMLCALL CatalogueParser::onStart(void* self, const XML_Char* rawName, const
     }
     const wxString name = wxString::FromUTF8(rawName);
     if (p->depth == 1)
-        p->rootIsPhotos = name == _("photos");
+        p->rootIsPhotos = name == p->photosName;
     else if (p->depth == 2 && p->rootIsPhotos)
-        p->inPhoto = name == _("photo");
+        p->inPhoto = name == p->photoName;
     else if (p->depth == fieldDepth && p->inPhoto) {
-        p->field = fieldIndex(name);
+        p->field = p->fieldIndex(name);
         p->haveValue = false;
         p->value.clear();
         p->appending = Append::none;
@@ -246,14 +251,19 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
     CatalogueParser parser(path);
     if (!parser.parse(static_cast<const char*>(document.GetData()), document.GetDataLen()))
         return false;
+    document = wxMemoryBuffer();   // the pictures need the memory more
 
-    // Only a well-formed catalogue gets records: decoding starts here.
+    // Only a well-formed catalogue gets records: decoding starts here. Each
+    // photo's texts are copied into its record and given back at once, so
+    // that they are not held twice while the pictures are decoded.
     const size_t total = parser.photos.size();
     for (size_t i = 0; i < total; ++i) {
         const wxString* f = parser.photos[i].fields;
         if (observer)
             observer(i, total, f[0]);
         catalogue.push_back(std::make_unique<Photo>(int(i), f[0], f[1], f[2], f[3], f[4]));
+        for (wxString& text : parser.photos[i].fields)
+            wxString().swap(text);
     }
     return true;
 }

@@ -1,19 +1,163 @@
 #include "photorecord.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <new>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
 #include <wx/stream.h>
 #include <wx/translation.h>
 #include <wx/utils.h>
-#include <wx/wfstream.h>
 
 Photo::Photo(int id, const wxString& nom, const wxString& img, const wxString& lieu,
              const wxString& date, const wxString& theme)
     : id(id), nom(nom), lieu(lieu), date(date), theme(theme)
 {
     loadPicture(image, img);
+}
+
+namespace {
+
+// The picture file under the decoders' buffer, standing for a
+// wxFileInputStream: the same bytes, positions, length and failures, for
+// fewer system calls. wxFileInputStream asks the system for the position
+// at every tell, for the length at every seek and for the kind of file at
+// every probe, and since each handler that probes the file rewinds it, the
+// buffer above reads the start of the file again for each of them: for a
+// small picture that costs more than decoding it. Here the position is
+// kept, the length is asked once, and the first bytes of the file are read
+// once and served again after each rewind; the rest is read where it is
+// asked for, straight into the buffer.
+class PictureFile : public wxInputStream
+{
+public:
+    explicit PictureFile(wxFile& file) : file(file)
+    {
+        struct stat st;
+        length = fstat(file.fd(), &st) == 0 ? wxFileOffset(st.st_size) : file.Length();
+    }
+
+    wxFileOffset GetLength() const override { return length; }
+    bool IsSeekable() const override { return true; }   // a regular file
+
+    // wxInputStream::Read without its clearing of the whole request before
+    // filling it: the buffer above, the only reader, asks for 64 KB at each
+    // refill and uses only the bytes it is told were read.
+    wxInputStream& Read(void* buffer, size_t size) override
+    {
+        if (m_wback)   // never put back here, but that is the framework's to handle
+            return wxInputStream::Read(buffer, size);
+        char* const out = static_cast<char*>(buffer);
+        size_t done = 0;
+        while (done < size) {
+            if (done != 0 && !CanRead())
+                break;
+            const size_t n = OnSysRead(out + done, size - done);
+            if (n == 0)
+                break;
+            done += n;
+        }
+        m_lastcount = done;
+        return *this;
+    }
+
+protected:
+    size_t OnSysRead(void* buffer, size_t size) override
+    {
+        ssize_t got = -1;
+        const bool headFailed = pos == 0 && !head && !readHead();
+        if (headFailed) {
+            // reported below
+        } else if (pos < wxFileOffset(headLength)) {
+            got = ssize_t(std::min(size, headLength - size_t(pos)));
+            std::memcpy(buffer, head.get() + pos, size_t(got));
+        } else if (end != wxInvalidOffset && pos >= end)
+            got = 0;
+        else {
+            do
+                got = pread(file.fd(), buffer, size, pos);
+            while (got < 0 && errno == EINTR);
+            if (got >= 0 && size_t(got) < size)
+                end = pos + got;   // a regular file gives less only at its end
+        }
+
+        if (got < 0) {
+            // As wxFile::Read reports it.
+            wxLogSysError(_("can't read from file descriptor %d"), file.fd());
+            m_lasterror = wxSTREAM_READ_ERROR;
+            return 0;
+        }
+        m_lasterror = got == 0 ? wxSTREAM_EOF : wxSTREAM_NO_ERROR;
+        pos += got;
+        return size_t(got);
+    }
+
+    wxFileOffset OnSysSeek(wxFileOffset offset, wxSeekMode mode) override
+    {
+        if (mode == wxFromEnd && length == wxInvalidOffset) {
+            // The file would not tell its length: ask it where its end is.
+            const wxFileOffset at = file.Seek(offset, wxFromEnd);
+            if (at != wxInvalidOffset) {
+                file.Seek(0);
+                pos = at;
+            }
+            return at;
+        }
+        wxFileOffset target = offset;
+        if (mode == wxFromCurrent)
+            target = pos + offset;
+        else if (mode == wxFromEnd)
+            target = length + offset;
+        if (target < 0) {
+            // Refused as the file refuses it, with its report: the
+            // descriptor itself never moves from the start, so a seek from
+            // there to the same place fails the same way.
+            return mode == wxFromCurrent ? file.Seek(target, wxFromCurrent)
+                                         : file.Seek(offset, mode);
+        }
+        pos = target;
+        return pos;
+    }
+
+    wxFileOffset OnSysTell() const override { return pos; }
+
+private:
+    // Reads the first bytes of the file, a small file whole: one byte more
+    // than its length tells that it ends there.
+    bool readHead()
+    {
+        size_t capacity = size_t{64} * 1024;
+        if (length != wxInvalidOffset && length < wxFileOffset(capacity))
+            capacity = size_t(length) + 1;
+        std::unique_ptr<char[]> bytes(new char[capacity]);
+        ssize_t got;
+        do
+            got = pread(file.fd(), bytes.get(), capacity, 0);
+        while (got < 0 && errno == EINTR);
+        if (got < 0)
+            return false;
+        if (size_t(got) < capacity)
+            end = got;
+        head = std::move(bytes);
+        headLength = size_t(got);
+        return true;
+    }
+
+    wxFile& file;
+    wxFileOffset length = wxInvalidOffset;
+    wxFileOffset pos = 0;
+    std::unique_ptr<char[]> head;   // the first headLength bytes, once read
+    size_t headLength = 0;
+    wxFileOffset end = wxInvalidOffset;   // where reading found the file to end
+};
+
 }
 
 void registerImageHandlers()
@@ -43,11 +187,12 @@ void loadPicture(wxImage& image, const wxString& path)
         return;
     }
 
-    // The file is opened once; each handler probes its start and rewinds.
-    // The buffer spares the decoders' many small reads a system call each.
-    wxFileInputStream file(path);   // logs "can't open file" itself
-    if (file.IsOk()) {
-        wxBufferedInputStream stream(file, 64 * 1024);
+    // Opened as wxFileInputStream opens it, with its report when it cannot.
+    wxFile file(path);
+    if (file.IsOpened()) {
+        // The buffer spares the decoders' many small reads a call each.
+        PictureFile picture(file);
+        wxBufferedInputStream stream(picture, size_t{64} * 1024);
         // The first handler that claims the content decides, even if its
         // decoding then fails: wxImage::LoadFile with wxBITMAP_TYPE_ANY
         // would go on to try the other handlers.

@@ -133,3 +133,81 @@ TEST(Record, EachRecordHoldsItsOwnPixels)
 }
 
 }
+
+#include <random>
+
+#include <wx/palette.h>
+
+namespace {
+
+// A picture of noise, whose file no format compresses much, so that the
+// loader reads it in many pieces; with `colours`, made of the first colours
+// of a fixed palette, as GIF needs.
+wxImage noisePicture(int w, int h, bool alpha, int colours = 0)
+{
+    unsigned char r[16], g[16], b[16];
+    for (int c = 0; c < 16; ++c) {
+        r[c] = static_cast<unsigned char>(c * 17);
+        g[c] = static_cast<unsigned char>(255 - c * 13);
+        b[c] = static_cast<unsigned char>((c * 71) % 256);
+    }
+    wxImage image(w, h, false);
+    if (alpha)
+        image.SetAlpha();
+    std::mt19937 rng(7);
+    unsigned char* rgb = image.GetData();
+    for (int i = 0; i < w * h; ++i, rgb += 3) {
+        if (colours) {
+            const int c = static_cast<int>(rng() % colours);
+            rgb[0] = r[c], rgb[1] = g[c], rgb[2] = b[c];
+        } else {
+            rgb[0] = static_cast<unsigned char>(rng());
+            rgb[1] = static_cast<unsigned char>(rng());
+            rgb[2] = static_cast<unsigned char>(rng());
+        }
+        if (alpha)
+            image.GetAlpha()[i] = static_cast<unsigned char>(rng());
+    }
+    if (colours)
+        image.SetPalette(wxPalette(colours, r, g, b));
+    return image;
+}
+
+TEST(Record, HoldsThePixelsThatLoadFileGives)
+{
+    TempDir dir;
+    ASSERT_TRUE(noisePicture(640, 480, false).SaveFile("noise.jpg", wxBITMAP_TYPE_JPEG));
+    ASSERT_TRUE(noisePicture(640, 480, true).SaveFile("noise.png", wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(noisePicture(640, 480, false, 16).SaveFile("noise.gif", wxBITMAP_TYPE_GIF));
+    // A small JPEG padded after its end to either side of the 64 KiB that
+    // the loader reads first.
+    ASSERT_TRUE(noisePicture(48, 32, false).SaveFile("small.jpg", wxBITMAP_TYPE_JPEG));
+    std::string small(wxFile("small.jpg").Length(), '\0');
+    ASSERT_EQ(wxFile("small.jpg").Read(&small[0], small.size()), ssize_t(small.size()));
+    ASSERT_LT(small.size(), 65535u);
+    for (size_t size : {65535, 65536, 65537})
+        dir.write(wxString::Format("edge-%zu.jpg", size), small + std::string(size - small.size(), '\0'));
+
+    for (const char* name : {"noise.jpg", "noise.png", "noise.gif", "edge-65535.jpg",
+                             "edge-65536.jpg", "edge-65537.jpg"}) {
+        ASSERT_GT(wxFile(name).Length(), 60000) << name;
+        wxImage expected;
+        {
+            wxLogNull quiet;
+            ASSERT_TRUE(expected.LoadFile(name)) << name;
+        }
+        LogCapture log;
+        const Photo p = makeRecord(name);
+        ASSERT_TRUE(p.image.IsOk()) << name << "\n" << log.dump();
+        EXPECT_TRUE(log.entries.empty()) << name << "\n" << log.dump();
+        ASSERT_EQ(p.image.GetSize(), expected.GetSize()) << name;
+        const size_t pixels = size_t(expected.GetWidth()) * expected.GetHeight();
+        EXPECT_EQ(0, memcmp(p.image.GetData(), expected.GetData(), pixels * 3)) << name;
+        ASSERT_EQ(p.image.HasAlpha(), expected.HasAlpha()) << name;
+        if (expected.HasAlpha()) {
+            EXPECT_EQ(0, memcmp(p.image.GetAlpha(), expected.GetAlpha(), pixels)) << name;
+        }
+    }
+}
+
+}
