@@ -6,7 +6,6 @@
 #include <expat.h>
 
 #include <wx/icon.h>
-#include <wx/strconv.h>
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/mstream.h>
@@ -14,6 +13,7 @@
 #include <wx/progdlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
+#include <wx/strconv.h>
 #include <wx/wfstream.h>
 
 #include "icon.h"
