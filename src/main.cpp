@@ -40,8 +40,7 @@ public:
     // log, when it is not well-formed or nests too deep.
     bool parse(const char* bytes, size_t size);
 
-    bool rootIsPhotos = false;
-    std::vector<Entry> photos;
+    std::vector<Entry> photos;   // empty unless the root is "photos"
 
 private:
     static void XMLCALL onStart(void* self, const XML_Char* name, const XML_Char**);
@@ -75,6 +74,7 @@ private:
     XML_Parser parser = nullptr;
     int depth = 0;
     bool tooDeep = false;
+    bool rootIsPhotos = false;
     bool inPhoto = false;
     wxString running[5];   // the texts carried from one photo to the next
     int field = -1;        // which field the open field element sets
