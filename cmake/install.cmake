@@ -16,9 +16,25 @@ install(FILES ${PHOTOVIEWER_DATA_DIR}/${PHOTOVIEWER_APP_ID}.metainfo.xml
 # written by scripts/make-icon.
 install(DIRECTORY ${PHOTOVIEWER_DATA_DIR}/icons/hicolor
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
-install(FILES ${PHOTOVIEWER_DATA_DIR}/man/photoviewer.1
-              ${PHOTOVIEWER_DATA_DIR}/man/photoviewer-catalogue.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The MIME type of catalogues (files named photos.xml), which the desktop
+# entry declares, so that file managers open them with the viewer.
+install(FILES ${PHOTOVIEWER_DATA_DIR}/mime/${PHOTOVIEWER_APP_ID}.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+# Man pages are installed compressed, as Debian wants them, with gzip -9n
+# (no name, no time stamp inside) so that a page always makes the same file.
+find_program(PHOTOVIEWER_GZIP gzip REQUIRED)
+set(_photoviewer_pages)
+foreach(_page photoviewer photoviewer-catalogue photoviewer-open)
+    set(_page_gz ${PROJECT_BINARY_DIR}/man/${_page}.1.gz)
+    add_custom_command(OUTPUT ${_page_gz}
+        COMMAND ${CMAKE_COMMAND} -E copy ${PHOTOVIEWER_DATA_DIR}/man/${_page}.1 ${PROJECT_BINARY_DIR}/man/${_page}.1
+        COMMAND ${PHOTOVIEWER_GZIP} -9nf ${PROJECT_BINARY_DIR}/man/${_page}.1
+        DEPENDS ${PHOTOVIEWER_DATA_DIR}/man/${_page}.1
+        COMMENT "Compressing the man page ${_page}(1)")
+    list(APPEND _photoviewer_pages ${_page_gz})
+endforeach()
+add_custom_target(photoviewer_man_pages ALL DEPENDS ${_photoviewer_pages})
+install(FILES ${_photoviewer_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)

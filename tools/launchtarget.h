@@ -1,0 +1,39 @@
+#ifndef PHOTOVIEWER_LAUNCHTARGET_H
+#define PHOTOVIEWER_LAUNCHTARGET_H
+
+// What photoviewer-open makes of the file or folder it is given: the folder
+// to start the viewer in, or why there is none. No display needed, so the
+// rules are tested on their own.
+
+#include <string>
+
+// How an argument given to the launcher resolves.
+enum class TargetKind
+{
+    catalogue,     // `folder` holds the photos.xml to show
+    notLocal,      // a URL that names no local file (another host or scheme, bad escape)
+    missing,       // nothing by that name
+    notCatalogue,  // a file, but not one named photos.xml
+    noCatalogue    // a folder without a photos.xml in it
+};
+
+struct LaunchTarget
+{
+    TargetKind kind;
+    std::string path;    // the local path the argument names (the argument itself when not local)
+    std::string folder;  // where to start the viewer, for TargetKind::catalogue
+};
+
+// The local path a desktop passes as %f or %u: a plain path as it is, a
+// file: URL (file:///p, file://localhost/p) with its %XX escapes decoded.
+// False when `argument` is a URL that names no local file.
+bool localPath(const std::string& argument, std::string& path);
+
+// The folder whose catalogue `argument` names: the folder itself, or the
+// folder of a file named exactly photos.xml.
+LaunchTarget resolveTarget(const std::string& argument);
+
+// True when `folder` holds a regular file photos.xml (a link to one counts).
+bool holdsCatalogue(const std::string& folder);
+
+#endif
