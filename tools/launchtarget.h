@@ -17,11 +17,18 @@ enum class TargetKind
     noCatalogue    // a folder without a photos.xml in it
 };
 
+// Its members are read by the launcher and the tests, which cppcheck does
+// not see when it checks this header on its own.
 struct LaunchTarget
 {
+    // cppcheck-suppress unusedStructMember
     TargetKind kind;
-    std::string path;    // the local path the argument names (the argument itself when not local)
-    std::string folder;  // where to start the viewer, for TargetKind::catalogue
+    // the local path the argument names (the argument itself when not local)
+    // cppcheck-suppress unusedStructMember
+    std::string path;
+    // where to start the viewer, for TargetKind::catalogue and noCatalogue
+    // cppcheck-suppress unusedStructMember
+    std::string folder;
 };
 
 // The local path a desktop passes as %f or %u: a plain path as it is, a
