@@ -20,7 +20,33 @@ need lintian lintian
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# The .invalid domain is reserved for names that are no real address.
+# Who the package names, for each way a person can be given: DEBFULLNAME
+# before NAME, DEBEMAIL before EMAIL, an address written "Name <address>",
+# and the local account when nothing is. The .invalid domain is reserved
+# for names that are no real address.
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+printf 'include(%s/cmake/packager.cmake)\nphotoviewer_packager(who)\nmessage("${who}")\n' \
+    "$source_dir" >"$work/who.cmake"
+who() { env -u DEBFULLNAME -u DEBEMAIL -u NAME -u EMAIL "$@" cmake -P "$work/who.cmake" 2>&1; }
+for case in "A Martin <a@photoviewer.invalid>|DEBFULLNAME=A Martin|DEBEMAIL=a@photoviewer.invalid" \
+    "B Martin <b@photoviewer.invalid>|DEBEMAIL=B Martin <b@photoviewer.invalid>" \
+    "C Martin <c@photoviewer.invalid>|DEBFULLNAME=C Martin|DEBEMAIL=other <c@photoviewer.invalid>" \
+    "D Martin <d@photoviewer.invalid>|NAME=D Martin|EMAIL=d@photoviewer.invalid" \
+    "E Martin <e@photoviewer.invalid>|DEBFULLNAME=E Martin|NAME=other|DEBEMAIL=e@photoviewer.invalid|EMAIL=o@photoviewer.invalid"; do
+    want=${case%%|*}
+    IFS='|'
+    # The assignments of the case, one word each.
+    set -- ${case#*|}
+    unset IFS
+    got=$(who "$@")
+    [ "$got" = "$want" ] || fail "packager for $*: '$got', not '$want'"
+done
+got=$(who)
+case "$got" in
+    *" <$(id -un)@"?*">") ;;
+    *) fail "packager from the local account: '$got', not 'Name <$(id -un)@host>'" ;;
+esac
+
 packager_name="photoviewer package test"
 packager_mail=package-test@photoviewer.invalid
 DEBFULLNAME=$packager_name DEBEMAIL=$packager_mail \
