@@ -267,7 +267,9 @@ TEST_F(Folder, ReplacesAnExistingCatalogueOnlyWithForce)
     ASSERT_EQ(catalogue.size(), 1u);
     EXPECT_EQ(catalogue[0]->nom, "un");
     EXPECT_EQ(catalogue[0]->image.GetSize(), wxSize(3, 2));
-    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"photos.xml", "un.png"}));
+    // The catalogue replaced is kept beside the new one, byte for byte.
+    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"photos.xml", "photos.xml~", "un.png"}));
+    EXPECT_EQ(readText(dir / "photos.xml~"), mine);
 }
 
 TEST_F(Folder, CommandLine)
