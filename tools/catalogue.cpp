@@ -378,8 +378,9 @@ Outcome examine(const std::string& path, const std::string& file, LogCollector& 
     wxImageHandler* const claimant = claimantOf(stream);
     wxImage image;
     const bool decoded = claimant && image.LoadFile(stream, claimant->GetType(), -1) && image.IsOk();
-    std::vector<std::string> messages = log.take();
-    for (std::string& line : capture.stop())
+    // The libraries' own lines come before the framework's report of them.
+    std::vector<std::string> messages = capture.stop();
+    for (std::string& line : log.take())
         messages.push_back(std::move(line));
     if (!claimant)
         return Outcome::notPicture;
