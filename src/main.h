@@ -39,6 +39,7 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
 // without decoding any picture. Fails as readCatalogue does.
 struct PhotoTexts
 {
+    // cppcheck-suppress unusedStructMember ; read by the catalogue maker
     wxString fields[5];
 };
 bool readCatalogueTexts(const wxString& path, std::vector<PhotoTexts>& photos);

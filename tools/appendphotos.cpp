@@ -1,6 +1,8 @@
 #include "appendphotos.h"
 
+#include <algorithm>
 #include <climits>
+#include <initializer_list>
 #include <cstring>
 
 #include <expat.h>
@@ -145,14 +147,15 @@ bool locate(const std::string& document, Layout& layout, std::string& why)
 // The encoding the document's bytes are in, as the parser found it.
 std::string encodingOf(const std::string& document, const std::string& declared)
 {
-    const auto starts = [&](const char* bytes, size_t n) {
-        return document.size() >= n && document.compare(0, n, bytes, n) == 0;
+    const auto starts = [&](std::initializer_list<char> bytes) {
+        return document.size() >= bytes.size() &&
+               std::equal(bytes.begin(), bytes.end(), document.begin());
     };
-    if (starts("\xef\xbb\xbf", 3))
+    if (starts({'\xef', '\xbb', '\xbf'}))
         return "UTF-8";
-    if (starts("\xff\xfe", 2) || starts("<\0", 2))
+    if (starts({'\xff', '\xfe'}) || starts({'<', '\0'}))
         return "UTF-16LE";
-    if (starts("\xfe\xff", 2) || starts("\0<", 2))
+    if (starts({'\xfe', '\xff'}) || starts({'\0', '<'}))
         return "UTF-16BE";
     return declared.empty() ? "UTF-8" : declared;
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -380,8 +381,9 @@ Outcome examine(const std::string& path, const std::string& file, LogCollector& 
     const bool decoded = claimant && image.LoadFile(stream, claimant->GetType(), -1) && image.IsOk();
     // The libraries' own lines come before the framework's report of them.
     std::vector<std::string> messages = capture.stop();
-    for (std::string& line : log.take())
-        messages.push_back(std::move(line));
+    std::vector<std::string> logged = log.take();
+    messages.insert(messages.end(), std::make_move_iterator(logged.begin()),
+                    std::make_move_iterator(logged.end()));
     if (!claimant)
         return Outcome::notPicture;
     if (!decoded) {
@@ -657,6 +659,10 @@ int run(const std::string& folder, const Options& options)
     struct stat info;
     const bool exists = lstat(target.c_str(), &info) == 0;
     const bool keepOld = exists && S_ISREG(info.st_mode) && (options.update || options.replace);
+    if (exists && options.update && !keepOld) {
+        complain(target, "is not a regular file; it is left as it is");
+        return exitNotWritten;
+    }
     if (exists && !options.update && !options.replace) {
         complain(target, "already exists; use --update to add the new pictures to it, "
                          "or --force to replace it");
@@ -754,9 +760,10 @@ int run(const std::string& folder, const Options& options)
 
     std::string document;
     if (keepOld && options.update) {
-        std::vector<NewPhoto> added;
-        for (const Entry& photo : photos)
-            added.push_back({labelOf(baseName(photo.file)), photo.file, "", photo.date, ""});
+        std::vector<NewPhoto> added(photos.size());
+        std::transform(photos.begin(), photos.end(), added.begin(), [](const Entry& photo) {
+            return NewPhoto{labelOf(baseName(photo.file)), photo.file, "", photo.date, ""};
+        });
         std::string why;
         if (!added.empty() && !appendPhotos(old, added, document, why)) {
             complain(target, "cannot add to this catalogue: " + why + "; it is left as it is");
@@ -782,7 +789,7 @@ int run(const std::string& folder, const Options& options)
         umask(mask);
         // mkostemp makes the file private; a catalogue is as readable as
         // any file the user makes, or as the one it replaces.
-        if (!written.commit(document, target, options.replace || options.update,
+        if (!written.commit(document, target, options.replace || keepOld,
                             keepOld ? oldMode : 0666 & ~mask)) {
             if (written.error == EEXIST)
                 complain(target, "already exists; use --update to add the new pictures to it, "

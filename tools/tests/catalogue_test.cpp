@@ -591,6 +591,23 @@ TEST_F(Folder, RecursiveListsTheSubfoldersWhereTheirNamesSort)
     EXPECT_EQ(imagePaths(dir / "photos.xml"), paths);
 }
 
+// Whether runMaker(..., true) can run the maker here: as root, the user
+// nobody must be allowed to and able to run it from where it was built.
+bool unprivilegedRunWorks()
+{
+    if (geteuid() != 0)
+        return true;
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool ok = setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0 &&
+                        access(CATALOGUE_MAKER, X_OK) == 0;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
 double secondsSince(const std::chrono::steady_clock::time_point& start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -598,6 +615,8 @@ double secondsSince(const std::chrono::steady_clock::time_point& start)
 
 TEST_F(Folder, AFolderItCannotWriteInIsRefusedBeforeAnyDecoding)
 {
+    if (!unprivilegedRunWorks())
+        GTEST_SKIP() << "root here, and the user nobody cannot run " CATALOGUE_MAKER;
     // Large pictures, and a damaged one whose decoder speaks up.
     const std::string large = picture(wxBITMAP_TYPE_JPEG, 3000, 2000);
     for (int i = 0; i < 12; ++i)
