@@ -1,6 +1,10 @@
 #include "picturepath.h"
 
+#include <algorithm>
+#include <ctime>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -20,17 +24,6 @@ wint_t upper(wint_t c)
 {
     static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
     return unicode ? towupper_l(c, unicode) : towupper(c);
-}
-
-bool sameIgnoringCase(const wxString& a, const wxString& b)
-{
-    if (a.length() != b.length())
-        return false;
-    for (wxString::const_iterator i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
-        if (*i != *j && upper(wint_t(wxUniChar(*i).GetValue())) !=
-                            upper(wint_t(wxUniChar(*j).GetValue())))
-            return false;
-    return true;
 }
 
 class Resolver
@@ -82,20 +75,88 @@ private:
     // The one entry of `folder` that is `name` but for case.
     bool onlyMatchIn(const wxString& folder, const wxString& name, wxString& match) const
     {
-        DIR* dir = opendir(full(folder).fn_str());
-        if (!dir)
+        const Listing* listing = listingOf(full(folder));
+        if (!listing)
             return false;
-        int found = 0;
+        const auto found = listing->byUpper.find(upperCase(name));
+        if (found == listing->byUpper.end() || found->second.count != 1)
+            return false;
+        match = found->second.name;
+        return true;
+    }
+
+    // A folder's entries by their names in capitals. A catalogue written on
+    // Windows may name thousands of files of one folder in another case:
+    // the folder is listed once, and again only when it has changed.
+    struct Listing
+    {
+        struct Entry
+        {
+            wxString name;
+            int count = 0;   // how many entries have these capitals
+        };
+        dev_t device = 0;
+        ino_t inode = 0;
+        timespec modified{}, changed{};
+        bool racy = false;
+        std::unordered_map<std::wstring, Entry> byUpper;
+    };
+
+    static std::wstring upperCase(const wxString& name)
+    {
+        std::wstring capitals;
+        capitals.reserve(name.length());
+        for (wxUniChar c : name)
+            capitals += wchar_t(upper(wint_t(c.GetValue())));
+        return capitals;
+    }
+
+    static const Listing* listingOf(const wxString& folder)
+    {
+        static std::unordered_map<std::string, Listing> listings;
+        const std::string key(folder.fn_str());
+        struct stat info;
+        if (stat(key.c_str(), &info) != 0) {
+            listings.erase(key);
+            return nullptr;
+        }
+        const auto same = [](const timespec& a, const timespec& b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        const auto known = listings.find(key);
+        if (known != listings.end() && !known->second.racy && known->second.device == info.st_dev &&
+            known->second.inode == info.st_ino && same(known->second.modified, info.st_mtim) &&
+            same(known->second.changed, info.st_ctim))
+            return &known->second;
+
+        DIR* dir = opendir(key.c_str());
+        if (!dir) {
+            listings.erase(key);
+            return nullptr;
+        }
+        Listing listing;
+        listing.device = info.st_dev;
+        listing.inode = info.st_ino;
+        listing.modified = info.st_mtim;
+        listing.changed = info.st_ctim;
+        // A folder changed in the same tick of the file system's clock as
+        // the listing keeps its times: a listing made so soon after a change
+        // is not trusted again (file systems such as FAT count in seconds).
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        listing.racy = std::max(info.st_mtim.tv_sec, info.st_ctim.tv_sec) + 2 >= now.tv_sec;
         while (const dirent* entry = readdir(dir)) {
-            const wxString candidate(entry->d_name, *wxConvFileName);
-            if (candidate != "." && candidate != ".." && sameIgnoringCase(candidate, name)) {
-                match = candidate;
-                if (++found > 1)
-                    break;
-            }
+            const wxString name(entry->d_name, *wxConvFileName);
+            if (name.empty() || name == "." || name == "..")
+                continue;   // also a name the file-name encoding cannot read
+            Listing::Entry& e = listing.byUpper[upperCase(name)];
+            if (e.count++ == 0)
+                e.name = name;
         }
         closedir(dir);
-        return found == 1;
+        Listing& kept = listings[key];
+        kept = std::move(listing);
+        return &kept;
     }
 
     static std::vector<wxString> split(const wxString& path)

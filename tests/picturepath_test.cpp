@@ -144,4 +144,20 @@ TEST(ResolvePath, FromAnotherFolder)
     EXPECT_EQ(resolvePicturePath("ALBUM\\PLAGE.PNG"), "album/plage.png");
 }
 
+TEST(ResolvePath, SeesTheFolderAsItIsNow)
+{
+    // The listings of folders are kept between photos: a folder that
+    // changes in between is listed again.
+    TempDir dir;
+    ASSERT_TRUE(wxMkdir("album"));
+    EXPECT_EQ(resolvePicturePath("ALBUM/PLAGE.PNG"), "ALBUM/PLAGE.PNG");
+    writePicture("album/plage.png", 4, 3, *wxBLUE);
+    EXPECT_EQ(resolvePicturePath("ALBUM/PLAGE.PNG"), "album/plage.png");
+    writePicture("album/Plage.png", 4, 3, *wxBLUE);
+    EXPECT_EQ(resolvePicturePath("ALBUM/PLAGE.PNG"), "ALBUM/PLAGE.PNG");
+    ASSERT_TRUE(wxRemoveFile("album/Plage.png"));
+    ASSERT_TRUE(wxRenameFile("album", "Album"));
+    EXPECT_EQ(resolvePicturePath("ALBUM/PLAGE.PNG"), "Album/plage.png");
+}
+
 }  // namespace

@@ -700,17 +700,6 @@ int run(const std::string& folder, const Options& options)
     if (!listFiles(folder, "", options.recursive, files, subfolders, partial))
         return exitNotWritten;
 
-    // Before anything is decoded: can the catalogue be written at all?
-    if (access(folder.c_str(), W_OK) != 0) {
-        complain(folder, systemError("cannot write in the folder", errno));
-        return exitNotWritten;
-    }
-    TempFile written(folder, ".photos.xml");
-    if (!written.isOk()) {
-        complain(folder, systemError("cannot write in the folder", written.error));
-        return exitNotWritten;
-    }
-
     // The pictures the catalogue names already, found as the viewer finds
     // them: a path written on Windows or in another case names its file.
     std::set<FileId> named;
@@ -737,6 +726,17 @@ int run(const std::string& folder, const Options& options)
                                               named.count({picture.st_dev, picture.st_ino}) != 0;
                                    }),
                     files.end());
+    }
+
+    // Before anything is decoded: can the catalogue be written at all?
+    if (access(folder.c_str(), W_OK) != 0) {
+        complain(folder, systemError("cannot write in the folder", errno));
+        return exitNotWritten;
+    }
+    TempFile written(folder, ".photos.xml");
+    if (!written.isOk()) {
+        complain(folder, systemError("cannot write in the folder", written.error));
+        return exitNotWritten;
     }
 
     StderrCapture capture;
