@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -473,6 +475,27 @@ bool writeAll(int fd, const std::string& bytes)
     return true;
 }
 
+// The temporary catalogue exists while the pictures are decoded, which may
+// take minutes: interrupted, the program removes it before it ends.
+char pendingTemporary[PATH_MAX];
+
+extern "C" void removePendingTemporary(int signal)
+{
+    if (pendingTemporary[0] != '\0')
+        unlink(pendingTemporary);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void removeOnInterrupt(const std::string& path)
+{
+    if (path.size() >= sizeof pendingTemporary)
+        return;
+    std::memcpy(pendingTemporary, path.c_str(), path.size() + 1);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, removePendingTemporary);
+}
+
 // A file of the folder under a temporary name, renamed into place once
 // complete, so that readers see the old catalogue or the new one, never a
 // part. The new catalogue's is made before any picture is decoded: a
@@ -497,6 +520,7 @@ public:
     TempFile& operator=(const TempFile&) = delete;
 
     bool isOk() const { return fd >= 0; }
+    const std::string& name() const { return path; }
 
     // Writes `bytes` with permissions `mode` and renames the file to
     // `target`. Without `replace`, an existing target (even one made while
@@ -738,6 +762,7 @@ int run(const std::string& folder, const Options& options)
         complain(folder, systemError("cannot write in the folder", written.error));
         return exitNotWritten;
     }
+    removeOnInterrupt(written.name());
 
     StderrCapture capture;
     std::vector<Entry> photos;
