@@ -640,30 +640,42 @@ bool listFiles(const std::string& folder, const std::string& relative, bool recu
     return true;
 }
 
-// True when some file under the folder `path` is a picture; only the first
-// bytes of its files are read, and only until one is found.
-bool holdsPictures(const std::string& path, LogCollector& log, StderrCapture& capture)
+// True when some file under the folder `path` is a picture. Only the first
+// bytes of its files are read, only until one is found, and at most
+// `budget` entries are looked at: the hint must not cost a walk of a home
+// folder's every file.
+bool holdsPictures(const std::string& path, int& budget, LogCollector& log,
+                   StderrCapture& capture)
 {
-    std::vector<std::string> files, ignored;
-    bool partial = false;
-    capture.start();   // an unreadable subfolder is the hint's business only
-    const bool listed = listFiles(path, "", true, files, ignored, partial);
-    capture.stop();
+    DIR* dir = opendir(path.c_str());
+    if (!dir)
+        return false;
     bool found = false;
-    for (std::size_t i = 0; listed && !found && i < files.size(); ++i) {
-        const int fd = open((path + "/" + files[i]).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (found || --budget < 0)
+            break;
+        const std::string file = path + "/" + name;
         struct stat info;
-        if (fd < 0)
+        if (lstat(file.c_str(), &info) != 0)
             continue;
-        wxFile owner(fd);
-        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-            continue;
-        wxFileInputStream input(owner);
-        capture.start();
-        found = claimantOf(input) != nullptr;
-        capture.stop();
+        if (S_ISDIR(info.st_mode)) {
+            found = holdsPictures(file, budget, log, capture);
+        } else if (S_ISREG(info.st_mode)) {
+            const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            wxFile owner(fd);
+            wxFileInputStream input(owner);
+            capture.start();
+            found = claimantOf(input) != nullptr;
+            capture.stop();
+            log.take();
+        }
     }
-    log.take();
+    closedir(dir);
     return found;
 }
 
@@ -836,7 +848,8 @@ int run(const std::string& folder, const Options& options)
     std::size_t withPictures = 0;
     std::string first;
     for (const std::string& sub : subfolders) {
-        if (holdsPictures(folder + "/" + sub, log, capture) && withPictures++ == 0)
+        int budget = 2000;
+        if (holdsPictures(folder + "/" + sub, budget, log, capture) && withPictures++ == 0)
             first = sub;
     }
     if (withPictures > 0)

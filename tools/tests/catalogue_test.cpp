@@ -335,7 +335,7 @@ TEST_F(Folder, UpdateKeepsEveryByteOfTheCatalogueAndAddsTheNewPictures)
 {
     wxLogNull quiet;   // the viewer's reader reports the gone photo's picture
     // Written by hand in Latin-1, with comments, a Windows path, a path on
-    // its own line, and a photo whose file is gone.
+    // its own line in capitals, and a photo whose file is gone.
     const std::string old =
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
         "<!-- mes vacances -->\n"
@@ -355,7 +355,7 @@ TEST_F(Folder, UpdateKeepsEveryByteOfTheCatalogueAndAddsTheNewPictures)
         "    </photo>\n"
         "    <photo>\n"
         "        <nom>Port</nom>\n"
-        "        <img>\n            port.png\n        </img>\n"
+        "        <img>\n            PORT.PNG\n        </img>\n"
         "    </photo>\n"
         "</photos>\n"
         "<!-- fin -->\n";
