@@ -9,7 +9,8 @@
 //   selection  imageShow::setImage against Scale(HIGH) plus wxBitmap of the
 //              same picture, and a simulated click to the new picture painted;
 //   memory     peak memory above an empty catalogue against the pixel bytes;
-//   small      10 000 small pictures: load, list fill, frame shown.
+//   small      10 000 small pictures: load, list fill, frame shown;
+//   paths      finding the files of image paths written for another system.
 //
 // It needs an X server of its own (xvfb-run) and the folder that
 // bench/make-inputs writes. scripts/bench builds and runs it.
@@ -41,6 +42,7 @@ extern "C" {
 
 #include <wx/app.h>
 #include <wx/arrstr.h>
+#include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
@@ -53,6 +55,7 @@ extern "C" {
 
 #include "imageshow.h"
 #include "main.h"
+#include "picturepath.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -605,6 +608,8 @@ public:
             click();
         if (opt.wants("small"))
             small();
+        if (opt.wants("paths"))
+            paths();
     }
 
 private:
@@ -965,6 +970,57 @@ private:
         say("\n");
     }
 
+    // What finding the file of an image path costs when the path does not
+    // name it as written: 5000 photos of one folder, named as written, on
+    // a line of their own, with backslashes, in capitals, and not at all.
+    void paths()
+    {
+        const int count = 5000;
+        say("== image paths: resolvePicturePath for %d photos of one folder of %d files\n",
+            count, count);
+        char templ[] = "/tmp/photoviewer-bench-paths-XXXXXX";
+        if (!mkdtemp(templ)) {
+            say("no temporary folder\n\n");
+            return;
+        }
+        const wxString base = wxString::FromUTF8(templ);
+        wxMkdir(base + "/album");
+        wxArrayString names;
+        for (int i = 0; i < count; ++i) {
+            names.Add(wxString::Format("photo %05d.jpg", i));
+            wxFile().Create(base + "/album/" + names.back());
+        }
+        // A folder changed in the last seconds is listed again at each
+        // lookup; the figures are those of a folder left alone.
+        wxSleep(3);
+        const struct
+        {
+            const char* what;
+            std::function<wxString(const wxString&)> written;
+        } cases[] = {
+            {"exact", [](const wxString& n) { return "album/" + n; }},
+            {"own line", [](const wxString& n) { return "album/" + n + "\n    "; }},
+            {"backslashes", [](const wxString& n) { return "album\\" + n; }},
+            {"capitals", [](const wxString& n) { return "ALBUM\\" + n.Upper(); }},
+            {"absent", [](const wxString& n) { return "ALBUM/absent " + n; }},
+        };
+        for (const auto& c : cases) {
+            std::vector<wxString> written;
+            for (const wxString& n : names)
+                written.push_back(c.written(n));
+            Figure wall, cpu;
+            for (int r = 0; r < opt.runs; ++r)
+                timed(wall, cpu, [&] {
+                    for (const wxString& w : written)
+                        resolvePicturePath(w, base);
+                });
+            say("%-12s %s  (%.2f us a photo)\n", c.what, wall.str().c_str(),
+                wall.med() * 1000 / count);
+        }
+        wxFileName::Rmdir(base, wxPATH_RMDIR_RECURSIVE);
+        say("\n");
+    }
+
     const Options& opt;
     long long raw12 = 0;  // jpeg12-420's pixel bytes, for the program's memory
 };
@@ -1005,7 +1061,7 @@ public:
         }
         if (opt.inputs.empty() || !wxFileExists(opt.inputs + "/empty/photos.xml")) {
             std::fprintf(stderr, "usage: photoviewer-bench INPUTS [--program PATH] [--runs N] "
-                                 "[--only load,memory,startup,select,click,small]\n"
+                                 "[--only load,memory,startup,select,click,small,paths]\n"
                                  "                         [--sets jpeg12-420,...] (load and memory)\n"
                                  "INPUTS is the folder that bench/make-inputs writes\n");
             result = 2;

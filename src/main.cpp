@@ -234,6 +234,30 @@ bool CatalogueParser::parse(const char* bytes, size_t size)
 
 }
 
+bool readCatalogueTexts(const wxString& path, std::vector<PhotoTexts>& photos)
+{
+    wxMemoryBuffer document;
+    {
+        wxFileInputStream file(path);   // logs "can't open file" itself
+        if (!file.IsOk())
+            return false;
+        wxMemoryOutputStream bytes;
+        file.Read(bytes);
+        const size_t size = bytes.GetSize();
+        bytes.CopyTo(document.GetWriteBuf(size), size);
+        document.UngetWriteBuf(size);
+    }
+    CatalogueParser parser(path);
+    if (!parser.parse(static_cast<const char*>(document.GetData()), document.GetDataLen()))
+        return false;
+    for (CatalogueParser::Entry& entry : parser.photos) {
+        PhotoTexts texts;
+        std::move(std::begin(entry.fields), std::end(entry.fields), std::begin(texts.fields));
+        photos.push_back(std::move(texts));
+    }
+    return true;
+}
+
 bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserver& observer)
 {
     wxMemoryBuffer document;

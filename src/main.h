@@ -34,6 +34,16 @@ constexpr int maxCatalogueDepth = 10000;
 using LoadObserver = std::function<void(size_t done, size_t total, const wxString& label)>;
 bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserver& observer = {});
 
+// The texts of each photo element, as readCatalogue gives them to its
+// records (nom, img, lieu, date, theme, carried over in the same way),
+// without decoding any picture. Fails as readCatalogue does.
+struct PhotoTexts
+{
+    // cppcheck-suppress unusedStructMember ; read by the catalogue maker
+    wxString fields[5];
+};
+bool readCatalogueTexts(const wxString& path, std::vector<PhotoTexts>& photos);
+
 class wxProgressDialog;
 
 // The progress window of a long catalogue load: it appears only once the

@@ -16,6 +16,8 @@
 #include <wx/translation.h>
 #include <wx/utils.h>
 
+#include "picturepath.h"
+
 Photo::Photo(int id, const wxString& nom, const wxString& img, const wxString& lieu,
              const wxString& date, const wxString& theme)
     : id(id), nom(nom), lieu(lieu), date(date), theme(theme)
@@ -178,8 +180,9 @@ void registerImageHandlers()
         wxSetEnv("JPEGMEM", "1024M");
 }
 
-void loadPicture(wxImage& image, const wxString& path)
+void loadPicture(wxImage& image, const wxString& img)
 {
+    const wxString path = resolvePicturePath(img);   // as its catalogue meant it
     // wxFileExists is false for directories, FIFOs and devices too, so the
     // decoder is never handed something that would block or is not a file.
     if (!wxFileExists(path)) {

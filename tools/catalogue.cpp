@@ -8,14 +8,22 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,8 +36,11 @@
 #include <wx/wfstream.h>
 #include <wx/xml/xml.h>
 
+#include "appendphotos.h"
 #include "exif.h"
+#include "main.h"
 #include "photorecord.h"
+#include "picturepath.h"
 
 namespace {
 
@@ -46,19 +57,30 @@ enum ExitCode
 
 const char usage[] =
     "Usage: photoviewer-catalogue [--force] FOLDER\n"
+    "  or:  photoviewer-catalogue --update FOLDER\n"
     "Write FOLDER/photos.xml, the catalogue that photoviewer reads, listing every\n"
-    "picture of FOLDER (not of its subfolders) in the byte order of the file names.\n"
+    "picture of FOLDER (with --recursive, of its subfolders too) in the byte order\n"
+    "of the file names.\n"
     "Each photo gets its file name without extension as label, the file name as\n"
     "image path, the date it was taken from the JPEG Exif data when there is one,\n"
     "and an empty place and theme.\n"
     "\n"
-    "  -f, --force    replace an existing photos.xml\n"
-    "  -h, --help     show this help and exit\n"
-    "      --version  show the version and exit\n"
+    "  -u, --update     add to an existing photos.xml the pictures it does not name\n"
+    "                   yet, after its own photos, keeping everything it holds as it\n"
+    "                   is; photos whose file is gone are named, and kept\n"
+    "  -f, --force      replace an existing photos.xml\n"
+    "  -r, --recursive  list the pictures of the subfolders too, as paths relative\n"
+    "                   to FOLDER, each folder's names in byte order\n"
+    "  -h, --help       show this help and exit\n"
+    "      --version    show the version and exit\n"
+    "\n"
+    "The catalogue replaced by --update or --force is kept as photos.xml~.\n"
+    "Progress is shown on standard error when it is a terminal.\n"
     "\n"
     "Exit status: 0 when the catalogue was written with every picture, 1 when it\n"
-    "was written but some pictures could not be read or decoded (they are named on\n"
-    "standard error), 2 for a usage error, 3 when nothing was written.\n";
+    "was written but some pictures could not be read or decoded, or some photos\n"
+    "of the catalogue name no file (they are named on standard error), 2 for a\n"
+    "usage error, 3 when nothing was written.\n";
 
 // True when `text` is valid UTF-8; with `xml`, also only made of characters
 // an XML 1.0 document can hold (no control characters but tab, line feed
@@ -118,8 +140,68 @@ std::string shown(const std::string& name)
     return out;
 }
 
+// The progress line on a terminal: the count and the file being read, at
+// most a few times a second (a terminal that scrolls 20 000 names slows the
+// maker down), written over itself and cleared for any other message.
+class Progress
+{
+public:
+    Progress() : on(isatty(STDERR_FILENO) == 1) {}
+
+    void show(std::size_t done, std::size_t total, const std::string& file)
+    {
+        if (!on)
+            return;
+        const Clock::time_point now = Clock::now();
+        if (shown && now - last < std::chrono::milliseconds(200))
+            return;
+        last = now;
+        std::string line = std::to_string(done + 1) + "/" + std::to_string(total) + " " + file;
+        winsize size{};
+        const std::size_t width =
+            ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col - 1 : 79;
+        if (line.size() > width)   // never wrapped: \r goes back only to the line's start
+            line = truncated(line, width);
+        std::fprintf(stderr, "\r\033[K%s", line.c_str());
+        std::fflush(stderr);
+        shown = true;
+    }
+
+    void clear()
+    {
+        if (shown) {
+            std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
+            shown = false;
+        }
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // The start of `line` within `width` columns, cut between characters.
+    static std::string truncated(const std::string& line, std::size_t width)
+    {
+        std::size_t end = 0, columns = 0;
+        while (end < line.size() && columns < width) {
+            ++end;
+            while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xc0) == 0x80)
+                ++end;
+            ++columns;
+        }
+        return line.substr(0, end);
+    }
+
+    const bool on;
+    bool shown = false;
+    Clock::time_point last;
+};
+
+Progress progress;
+
 void complain(const std::string& what, const std::string& why)
 {
+    progress.clear();
     std::fprintf(stderr, "%s: %s: %s\n", program, shown(what).c_str(), why.c_str());
 }
 
@@ -131,16 +213,23 @@ std::string labelOf(const std::string& file)
     return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
 }
 
-// Collects what the decoders log, to tell the user why a picture failed.
+// The last component of a path relative to the folder.
+std::string baseName(const std::string& path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Collects what the decoders log, to tell the user which file it is about.
 class LogCollector : public wxLog
 {
 public:
     LogCollector() : previous_(wxLog::SetActiveTarget(this)) {}
     ~LogCollector() override { wxLog::SetActiveTarget(previous_); }
 
-    wxString take()
+    std::vector<std::string> take()
     {
-        wxString all;
+        std::vector<std::string> all;
         all.swap(messages_);
         return all;
     }
@@ -148,16 +237,77 @@ public:
 protected:
     void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
     {
-        if (level > wxLOG_Warning)
-            return;
-        if (!messages_.empty())
-            messages_ += "; ";
-        messages_ += msg;
+        if (level <= wxLOG_Warning)
+            messages_.push_back(msg.ToStdString(wxConvUTF8));
     }
 
 private:
     wxLog* previous_;
-    wxString messages_;
+    std::vector<std::string> messages_;
+};
+
+// What the decoders' libraries write on standard error themselves, past the
+// framework's log (libjpeg's "Corrupt JPEG data", for one), caught while a
+// file is read so that it can be told with the file's name.
+class StderrCapture
+{
+public:
+    StderrCapture() : memory(memfd_create("decoder-messages", MFD_CLOEXEC)) {}
+    ~StderrCapture()
+    {
+        if (memory >= 0)
+            close(memory);
+    }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    void start()
+    {
+        if (memory < 0)
+            return;
+        std::fflush(stderr);
+        saved = dup(STDERR_FILENO);
+        if (saved >= 0 && dup2(memory, STDERR_FILENO) < 0) {
+            close(saved);
+            saved = -1;
+        }
+    }
+
+    // The lines written since start().
+    std::vector<std::string> stop()
+    {
+        std::vector<std::string> lines;
+        if (saved < 0)
+            return lines;
+        std::fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        saved = -1;
+        std::string text;
+        char buffer[4096];
+        ssize_t got;
+        while ((got = pread(memory, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0)
+            text.append(buffer, static_cast<std::size_t>(got));
+        // The descriptors share their offset: back to the start for the next file.
+        if (ftruncate(memory, 0) != 0 || lseek(memory, 0, SEEK_SET) != 0) {
+            close(memory);
+            memory = -1;
+        }
+        std::size_t from = 0;
+        while (from < text.size()) {
+            std::size_t end = text.find('\n', from);
+            if (end == std::string::npos)
+                end = text.size();
+            if (end > from)
+                lines.push_back(text.substr(from, end - from));
+            from = end + 1;
+        }
+        return lines;
+    }
+
+private:
+    int memory;
+    int saved = -1;
 };
 
 enum class Outcome
@@ -185,11 +335,23 @@ std::vector<unsigned char> jpegHead(int fd)
     return head;
 }
 
+// The handler that claims the content of `stream`, as the viewer picks it.
+wxImageHandler* claimantOf(wxInputStream& stream)
+{
+    for (wxList::compatibility_iterator node = wxImage::GetHandlers().GetFirst(); node;
+         node = node->GetNext()) {
+        auto* handler = static_cast<wxImageHandler*>(node->GetData());
+        if (handler->CanRead(stream))
+            return handler;
+    }
+    return nullptr;
+}
+
 // Reads and decodes the file `path`; for a picture, gives its date. Only
 // the first bytes of a file no decoder claims are read: a folder of photos
 // may hold large videos too.
 Outcome examine(const std::string& path, const std::string& file, LogCollector& log,
-                std::string& date)
+                StderrCapture& capture, std::string& date)
 {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
@@ -215,26 +377,27 @@ Outcome examine(const std::string& path, const std::string& file, LogCollector& 
     // As the viewer does, the first handler that claims the content
     // decides: a picture is listed only if that handler decodes it.
     log.take();
-    wxImageHandler* claimant = nullptr;
-    for (wxList::compatibility_iterator node = wxImage::GetHandlers().GetFirst(); node;
-         node = node->GetNext()) {
-        auto* handler = static_cast<wxImageHandler*>(node->GetData());
-        if (handler->CanRead(stream)) {
-            claimant = handler;
-            break;
-        }
-    }
+    capture.start();
+    wxImageHandler* const claimant = claimantOf(stream);
+    wxImage image;
+    const bool decoded = claimant && image.LoadFile(stream, claimant->GetType(), -1) && image.IsOk();
+    // The libraries' own lines come before the framework's report of them.
+    std::vector<std::string> messages = capture.stop();
+    std::vector<std::string> logged = log.take();
+    messages.insert(messages.end(), std::make_move_iterator(logged.begin()),
+                    std::make_move_iterator(logged.end()));
     if (!claimant)
         return Outcome::notPicture;
-
-    wxImage image;
-    if (!image.LoadFile(stream, claimant->GetType(), -1) || !image.IsOk()) {
-        const wxString why = log.take();
-        complain(path, "cannot decode the picture" +
-                           (why.empty() ? std::string() : " (" + why.ToStdString(wxConvUTF8) + ")"));
+    if (!decoded) {
+        std::string why;
+        for (const std::string& m : messages)
+            why += (why.empty() ? " (" : "; ") + m;
+        complain(path, "cannot decode the picture" + (why.empty() ? why : why + ")"));
         return Outcome::failed;
     }
-    log.take();
+    // Decoded with a warning: the picture is listed, the warning told with it.
+    for (const std::string& m : messages)
+        complain(path, m);
 
     // The catalogue is UTF-8 XML: a name that is not valid UTF-8 or holds
     // control characters cannot be written in it.
@@ -282,7 +445,7 @@ bool serialise(const std::vector<Entry>& photos, std::string& document)
     wxXmlNode* last = nullptr;
     for (const Entry& photo : photos) {
         auto* element = new wxXmlNode(wxXML_ELEMENT_NODE, "photo");
-        element->AddChild(field("nom", labelOf(photo.file)));
+        element->AddChild(field("nom", labelOf(baseName(photo.file))));
         element->AddChild(field("img", photo.file));
         element->AddChild(field("lieu", std::string()));
         element->AddChild(field("date", photo.date));
@@ -312,101 +475,314 @@ bool writeAll(int fd, const std::string& bytes)
     return true;
 }
 
-// Writes `document` to `target` through a temporary file of the same
-// folder renamed into place, so that readers see the old catalogue or the
-// new one, never a part. Without `replace`, an existing target (even one
-// made while this program ran) is left alone.
-int install(const std::string& folder, const std::string& target, const std::string& document,
-            bool replace)
+// The temporary catalogue exists while the pictures are decoded, which may
+// take minutes: interrupted, the program removes it before it ends.
+char pendingTemporary[PATH_MAX];
+
+extern "C" void removePendingTemporary(int signal)
 {
-    std::string temporary = folder + "/.photos.xml.XXXXXX";
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        complain(folder, std::string("cannot write in the folder: ") + std::strerror(errno));
-        return exitNotWritten;
-    }
-    // mkostemp makes the file private; a catalogue is as readable as any
-    // file the user makes.
-    const mode_t mask = umask(0);
-    umask(mask);
-    bool ok = fchmod(fd, 0666 & ~mask) == 0 && writeAll(fd, document) && fsync(fd) == 0;
-    int error = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-
-    if (ok && replace) {
-        ok = rename(temporary.c_str(), target.c_str()) == 0;
-        error = errno;
-    } else if (ok) {
-        ok = renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(),
-                       RENAME_NOREPLACE) == 0;
-        error = errno;
-        if (!ok && (error == EINVAL || error == ENOSYS)) {
-            // A file system without that flag: a hard link does not
-            // replace an existing file either.
-            ok = link(temporary.c_str(), target.c_str()) == 0;
-            error = errno;
-        }
-    }
-    unlink(temporary.c_str());   // gone already after a rename
-
-    if (!ok) {
-        if (error == EEXIST)
-            complain(target, "already exists; use --force to replace it");
-        else
-            complain(target, std::string("cannot write: ") + std::strerror(error));
-        return exitNotWritten;
-    }
-
-    // Make the new directory entry itself durable.
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return exitWritten;
+    if (pendingTemporary[0] != '\0')
+        unlink(pendingTemporary);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 
-int run(const std::string& folder, bool replace)
+void removeOnInterrupt(const std::string& path)
 {
-    const std::string target = folder + "/" + catalogueName;
-    struct stat info;
-    if (!replace && lstat(target.c_str(), &info) == 0) {
-        complain(target, "already exists; use --force to replace it");
-        return exitNotWritten;
+    if (path.size() >= sizeof pendingTemporary)
+        return;
+    std::memcpy(pendingTemporary, path.c_str(), path.size() + 1);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, removePendingTemporary);
+}
+
+// A file of the folder under a temporary name, renamed into place once
+// complete, so that readers see the old catalogue or the new one, never a
+// part. The new catalogue's is made before any picture is decoded: a
+// folder it cannot be written in is found at once.
+class TempFile
+{
+public:
+    TempFile(const std::string& folder, const char* stem)
+        : folder(folder), path(folder + "/" + stem + ".XXXXXX")
+    {
+        fd = mkostemp(path.data(), O_CLOEXEC);
+        error = errno;
+    }
+    ~TempFile()
+    {
+        if (fd >= 0) {
+            close(fd);
+            unlink(path.c_str());
+        }
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    bool isOk() const { return fd >= 0; }
+    const std::string& name() const { return path; }
+
+    // Writes `bytes` with permissions `mode` and renames the file to
+    // `target`. Without `replace`, an existing target (even one made while
+    // this program ran) is left alone. False with the reason in `error`.
+    bool commit(const std::string& bytes, const std::string& target, bool replace, mode_t mode)
+    {
+        bool ok = fchmod(fd, mode) == 0 && writeAll(fd, bytes) && fsync(fd) == 0;
+        error = errno;
+        if (close(fd) != 0 && ok) {
+            ok = false;
+            error = errno;
+        }
+        fd = -1;
+
+        if (ok && replace) {
+            ok = rename(path.c_str(), target.c_str()) == 0;
+            error = errno;
+        } else if (ok) {
+            ok = renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
+            error = errno;
+            if (!ok && (error == EINVAL || error == ENOSYS)) {
+                // A file system without that flag: a hard link does not
+                // replace an existing file either.
+                ok = link(path.c_str(), target.c_str()) == 0;
+                error = errno;
+            }
+        }
+        unlink(path.c_str());   // gone already after a rename
+        if (!ok)
+            return false;
+
+        // Make the new directory entry itself durable.
+        const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            fsync(dir);
+            close(dir);
+        }
+        return true;
     }
 
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) {
-        complain(folder, std::string("cannot read the folder: ") + std::strerror(errno));
-        return exitNotWritten;
+    int error = 0;
+
+private:
+    std::string folder, path;
+    int fd = -1;
+};
+
+bool readFile(const std::string& path, std::string& bytes)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buffer[65536];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) != 0) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            close(fd);
+            errno = error;
+            return false;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
     }
-    std::vector<std::string> files;
+    close(fd);
+    return true;
+}
+
+std::string systemError(const char* what, int error)
+{
+    return std::string(what) + ": " + std::strerror(error);
+}
+
+// The files of `relative` (a folder under `folder`, "" for itself) in
+// byte order of their names, as paths relative to `folder`. Its folders
+// are walked where their names sort when `recursive`, else set aside in
+// `subfolders`. Links to folders are not followed: a tree has no loops.
+bool listFiles(const std::string& folder, const std::string& relative, bool recursive,
+               std::vector<std::string>& files, std::vector<std::string>& subfolders, bool& partial)
+{
+    const std::string here = relative.empty() ? folder : folder + "/" + relative;
+    DIR* dir = opendir(here.c_str());
+    if (!dir) {
+        complain(here, systemError("cannot read the folder", errno));
+        return false;
+    }
+    std::vector<std::string> names;
     errno = 0;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..")
-            files.push_back(name);
+            names.push_back(name);
         errno = 0;
     }
     const int listError = errno;
     closedir(dir);
     if (listError != 0) {
-        complain(folder, std::string("cannot read the folder: ") + std::strerror(listError));
-        return exitNotWritten;
+        complain(here, systemError("cannot read the folder", listError));
+        return false;
     }
     // std::string compares its characters as unsigned char: byte order.
-    std::sort(files.begin(), files.end());
+    std::sort(names.begin(), names.end());
 
+    for (const std::string& name : names) {
+        const std::string path = relative.empty() ? name : relative + "/" + name;
+        struct stat info;
+        if (lstat((folder + "/" + path).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            if (!recursive)
+                subfolders.push_back(path);
+            else if (!listFiles(folder, path, true, files, subfolders, partial))
+                partial = true;
+        } else {
+            files.push_back(path);
+        }
+    }
+    return true;
+}
+
+// True when some file under the folder `path` is a picture. Only the first
+// bytes of its files are read, only until one is found, and at most
+// `budget` entries are looked at: the hint must not cost a walk of a home
+// folder's every file.
+bool holdsPictures(const std::string& path, int& budget, LogCollector& log,
+                   StderrCapture& capture)
+{
+    DIR* dir = opendir(path.c_str());
+    if (!dir)
+        return false;
+    bool found = false;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (found || --budget < 0)
+            break;
+        const std::string file = path + "/" + name;
+        struct stat info;
+        if (lstat(file.c_str(), &info) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode)) {
+            found = holdsPictures(file, budget, log, capture);
+        } else if (S_ISREG(info.st_mode)) {
+            const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            wxFile owner(fd);
+            wxFileInputStream input(owner);
+            capture.start();
+            found = claimantOf(input) != nullptr;
+            capture.stop();
+            log.take();
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+struct Options
+{
+    bool replace = false;
+    bool update = false;
+    bool recursive = false;
+};
+
+using FileId = std::pair<dev_t, ino_t>;
+
+int run(const std::string& folder, const Options& options)
+{
+    const std::string target = folder + "/" + catalogueName;
+    const wxString wxFolder(folder.c_str(), *wxConvFileName);
+    struct stat info;
+    const bool exists = lstat(target.c_str(), &info) == 0;
+    const bool keepOld = exists && S_ISREG(info.st_mode) && (options.update || options.replace);
+    if (exists && options.update && !keepOld) {
+        complain(target, "is not a regular file; it is left as it is");
+        return exitNotWritten;
+    }
+    if (exists && !options.update && !options.replace) {
+        complain(target, "already exists; use --update to add the new pictures to it, "
+                         "or --force to replace it");
+        return exitNotWritten;
+    }
+
+    // The catalogue to keep: read, as the viewer reads it, before anything
+    // else is done.
     registerImageHandlers();   // the formats the viewer reads
     LogCollector log;
-    std::vector<Entry> photos;
+    std::string old;
+    const mode_t oldMode = keepOld ? info.st_mode & 07777 : 0;
+    std::vector<PhotoTexts> kept;
+    if (keepOld && !readFile(target, old)) {
+        complain(target, systemError("cannot read it to keep a copy; left as it is", errno));
+        return exitNotWritten;
+    }
+    if (keepOld && options.update) {
+        std::string why, unchanged;
+        if (!readCatalogueTexts(wxString(target.c_str(), *wxConvFileName), kept)) {
+            for (const std::string& m : log.take())
+                why += (why.empty() ? " (" : "; ") + m;
+            complain(target, "the viewer cannot read this catalogue" + (why.empty() ? why : why + ")") +
+                                 "; it is left as it is");
+            return exitNotWritten;
+        }
+        if (!appendPhotos(old, {}, unchanged, why)) {
+            complain(target, "cannot add to this catalogue: " + why + "; it is left as it is");
+            return exitNotWritten;
+        }
+    }
+
+    std::vector<std::string> files, subfolders;
     bool partial = false;
-    for (const std::string& file : files) {
+    if (!listFiles(folder, "", options.recursive, files, subfolders, partial))
+        return exitNotWritten;
+
+    // The pictures the catalogue names already, found as the viewer finds
+    // them: a path written on Windows or in another case names its file.
+    std::set<FileId> named;
+    std::size_t gone = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const wxString& img = kept[i].fields[1];
+        const wxString resolved = resolvePicturePath(img, wxFolder);
+        const wxString path = resolved.StartsWith("/") ? resolved : wxFolder + "/" + resolved;
+        struct stat picture;
+        if (!resolved.empty() && wxFileExists(path) && stat(path.fn_str(), &picture) == 0) {
+            named.insert({picture.st_dev, picture.st_ino});
+        } else {
+            ++gone;
+            complain(target, "photo " + std::to_string(i + 1) + " (" +
+                                 shown(kept[i].fields[0].ToStdString(wxConvUTF8)) + "): no file " +
+                                 shown(img.ToStdString(wxConvUTF8)) + "; the photo is kept");
+        }
+    }
+    if (!named.empty()) {
+        files.erase(std::remove_if(files.begin(), files.end(),
+                                   [&](const std::string& file) {
+                                       struct stat picture;
+                                       return stat((folder + "/" + file).c_str(), &picture) == 0 &&
+                                              named.count({picture.st_dev, picture.st_ino}) != 0;
+                                   }),
+                    files.end());
+    }
+
+    // Before anything is decoded: can the catalogue be written at all?
+    if (access(folder.c_str(), W_OK) != 0) {
+        complain(folder, systemError("cannot write in the folder", errno));
+        return exitNotWritten;
+    }
+    TempFile written(folder, ".photos.xml");
+    if (!written.isOk()) {
+        complain(folder, systemError("cannot write in the folder", written.error));
+        return exitNotWritten;
+    }
+    removeOnInterrupt(written.name());
+
+    StderrCapture capture;
+    std::vector<Entry> photos;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& file = files[i];
+        progress.show(i, files.size(), shown(file));
         std::string date;
-        switch (examine(folder + "/" + file, file, log, date)) {
+        switch (examine(folder + "/" + file, file, log, capture, date)) {
         case Outcome::picture:
             photos.push_back({file, date});
             break;
@@ -417,17 +793,73 @@ int run(const std::string& folder, bool replace)
             break;
         }
     }
+    progress.clear();
 
     std::string document;
-    if (!serialise(photos, document)) {
+    if (keepOld && options.update) {
+        std::vector<NewPhoto> added(photos.size());
+        std::transform(photos.begin(), photos.end(), added.begin(), [](const Entry& photo) {
+            return NewPhoto{labelOf(baseName(photo.file)), photo.file, "", photo.date, ""};
+        });
+        std::string why;
+        if (!added.empty() && !appendPhotos(old, added, document, why)) {
+            complain(target, "cannot add to this catalogue: " + why + "; it is left as it is");
+            return exitNotWritten;
+        }
+    } else if (!serialise(photos, document)) {
         complain(target, "cannot write the catalogue");
         return exitNotWritten;
     }
-    const int written = install(folder, target, document, replace);
-    if (written != exitWritten)
-        return written;
-    std::printf("%s: %zu photo%s\n", shown(target).c_str(), photos.size(), photos.size() == 1 ? "" : "s");
-    return partial ? exitPartial : exitWritten;
+
+    const bool changes = !(keepOld && options.update) || !photos.empty();
+    if (changes && keepOld) {
+        // The catalogue replaced is kept, as it was, beside the new one.
+        TempFile backup(folder, ".photos.xml~");
+        if (!backup.isOk() || !backup.commit(old, target + "~", true, oldMode)) {
+            complain(target + "~", systemError("cannot keep the previous catalogue; nothing written",
+                                               backup.error));
+            return exitNotWritten;
+        }
+    }
+    if (changes) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        // mkostemp makes the file private; a catalogue is as readable as
+        // any file the user makes, or as the one it replaces.
+        if (!written.commit(document, target, options.replace || keepOld,
+                            keepOld ? oldMode : 0666 & ~mask)) {
+            if (written.error == EEXIST)
+                complain(target, "already exists; use --update to add the new pictures to it, "
+                                 "or --force to replace it");
+            else
+                complain(target, systemError("cannot write", written.error));
+            return exitNotWritten;
+        }
+    }
+
+    if (keepOld && options.update)
+        std::printf("%s: %zu new photo%s, %zu in all\n", shown(target).c_str(), photos.size(),
+                    photos.size() == 1 ? "" : "s", kept.size() + photos.size());
+    else
+        std::printf("%s: %zu photo%s\n", shown(target).c_str(), photos.size(),
+                    photos.size() == 1 ? "" : "s");
+
+    // Without --recursive, say where pictures were left out.
+    std::size_t withPictures = 0;
+    std::string first;
+    for (const std::string& sub : subfolders) {
+        int budget = 2000;
+        if (holdsPictures(folder + "/" + sub, budget, log, capture) && withPictures++ == 0)
+            first = sub;
+    }
+    if (withPictures > 0)
+        complain(folder + "/" + first,
+                 "holds pictures too" +
+                     (withPictures > 1 ? " (and " + std::to_string(withPictures - 1) +
+                                             " other subfolder" + (withPictures > 2 ? "s" : "") + ")"
+                                       : std::string()) +
+                     "; --recursive lists them");
+    return partial || gone > 0 ? exitPartial : exitWritten;
 }
 
 int usageError(const std::string& message)
@@ -441,7 +873,7 @@ int usageError(const std::string& message)
 
 int main(int argc, char** argv)
 {
-    bool replace = false;
+    Options options;
     bool optionsDone = false;
     std::vector<std::string> operands;
     for (int i = 1; i < argc; ++i) {
@@ -451,7 +883,11 @@ int main(int argc, char** argv)
         } else if (arg == "--") {
             optionsDone = true;
         } else if (arg == "-f" || arg == "--force") {
-            replace = true;
+            options.replace = true;
+        } else if (arg == "-u" || arg == "--update") {
+            options.update = true;
+        } else if (arg == "-r" || arg == "--recursive") {
+            options.recursive = true;
         } else if (arg == "-h" || arg == "--help") {
             std::fputs(usage, stdout);
             return exitWritten;
@@ -471,5 +907,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: cannot initialise wxWidgets\n", program);
         return exitNotWritten;
     }
-    return run(operands[0], replace);
+    return run(operands[0], options);
 }

@@ -2,14 +2,19 @@
 // catalogue read back by the viewer's own reader.
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/xml/xml.h>
 
@@ -72,15 +78,23 @@ struct Result
     std::string err;
 };
 
-// Runs the catalogue maker in `cwd`, with no display in its environment.
-Result runMaker(const std::vector<std::string>& args, const fs::path& cwd)
+// Runs the catalogue maker in `cwd`, with no display in its environment;
+// `unprivileged`: run by root, as the user nobody, for whom only what is
+// writable by all is writable (root may write anywhere).
+Result runMaker(const std::vector<std::string>& args, const fs::path& cwd,
+                bool unprivileged = false)
 {
     const fs::path outFile = cwd / ".maker-stdout", errFile = cwd / ".maker-stderr";
     const pid_t child = fork();
     if (child == 0) {
         const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || chdir(cwd.c_str()) != 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+        if (out < 0 || err < 0)
+            _exit(127);
+        if (unprivileged && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(127);
+        if (chdir(cwd.c_str()) != 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
             _exit(127);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
@@ -267,7 +281,9 @@ TEST_F(Folder, ReplacesAnExistingCatalogueOnlyWithForce)
     ASSERT_EQ(catalogue.size(), 1u);
     EXPECT_EQ(catalogue[0]->nom, "un");
     EXPECT_EQ(catalogue[0]->image.GetSize(), wxSize(3, 2));
-    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"photos.xml", "un.png"}));
+    // The catalogue replaced is kept beside the new one, byte for byte.
+    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"photos.xml", "photos.xml~", "un.png"}));
+    EXPECT_EQ(readText(dir / "photos.xml~"), mine);
 }
 
 TEST_F(Folder, CommandLine)
@@ -313,6 +329,364 @@ TEST_F(Folder, CommandLine)
     // None of those wrote in the folder they named.
     EXPECT_FALSE(fs::exists(dir / "photos.xml"));
     EXPECT_TRUE(fs::exists(base / "-dossier" / "photos.xml"));
+}
+
+TEST_F(Folder, UpdateKeepsEveryByteOfTheCatalogueAndAddsTheNewPictures)
+{
+    wxLogNull quiet;   // the viewer's reader reports the gone photo's picture
+    // Written by hand in Latin-1, with comments, a Windows path, a path on
+    // its own line in capitals, and a photo whose file is gone.
+    const std::string old =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+        "<!-- mes vacances -->\n"
+        "<photos>\n"
+        "    <!-- la plage -->\n"
+        "    <photo>\n"
+        "        <nom>Plage \xe0 midi</nom>\n"
+        "        <img>Vacances\\PLAGE.PNG</img>\n"
+        "        <lieu>S\xe8te &amp; Agde</lieu>\n"
+        "        <date>\xe9t\xe9 2023</date>\n"
+        "        <theme>mer</theme>\n"
+        "    </photo>\n"
+        "    <photo>\n"
+        "        <nom>Perdue</nom>\n"
+        "        <img>perdue.jpg</img>\n"
+        "        <lieu><![CDATA[  ]]></lieu>\n"
+        "    </photo>\n"
+        "    <photo>\n"
+        "        <nom>Port</nom>\n"
+        "        <img>\n            PORT.PNG\n        </img>\n"
+        "    </photo>\n"
+        "</photos>\n"
+        "<!-- fin -->\n";
+    fs::create_directory(dir / "vacances");
+    writeBytes(dir / "vacances" / "plage.png", picture(wxBITMAP_TYPE_PNG, 2, 1));
+    writeBytes(dir / "port.png", picture(wxBITMAP_TYPE_PNG, 3, 1));
+    writeBytes(dir / "photos.xml", old);
+    Catalogue before;
+    ASSERT_TRUE(readBack(dir, before));
+    // New: outside Latin-1 (the euro sign), a dated JPEG, and a name that
+    // needs markup; one of the files named already, seen under another name.
+    writeBytes(dir / "\xc3\x89t\xc3\xa9 \xe2\x82\xac.png", picture(wxBITMAP_TYPE_PNG, 5, 1));
+    writeBytes(dir / "coucher.jpg", jpegTakenAt(6, 1, "2023:08:14 21:05:00"));
+    writeBytes(dir / "a&b.png", picture(wxBITMAP_TYPE_PNG, 7, 1));
+    fs::create_hard_link(dir / "port.png", dir / "port-bis.png");
+
+    const Result run = runMaker({"--update", dir.string()}, base);
+
+    // Written; the gone photo named, and kept.
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_NE(run.err.find("photos.xml: photo 2 (Perdue): no file perdue.jpg; the photo is kept\n"),
+              std::string::npos)
+        << run.err;
+    // And, the pictures of the subfolder being left out, a hint.
+    EXPECT_NE(run.err.find("/vacances: holds pictures too; --recursive lists them\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+    EXPECT_NE(run.out.find("3 new photos, 6 in all"), std::string::npos) << run.out;
+
+    // Every old byte where it was: the new photos go before the closing tag.
+    const std::string now = readText(dir / "photos.xml");
+    const std::size_t close = old.find("</photos>");
+    ASSERT_GT(now.size(), old.size());
+    EXPECT_EQ(now.substr(0, close), old.substr(0, close));
+    EXPECT_EQ(now.substr(now.size() - (old.size() - close)), old.substr(close));
+    const std::string added = now.substr(close, now.size() - old.size());
+    EXPECT_EQ(added,
+              "    <photo>\n"
+              "        <nom>a&amp;b</nom>\n"
+              "        <img>a&amp;b.png</img>\n"
+              "        <lieu/>\n"
+              "        <date/>\n"
+              "        <theme/>\n"
+              "    </photo>\n"
+              "    <photo>\n"
+              "        <nom>coucher</nom>\n"
+              "        <img>coucher.jpg</img>\n"
+              "        <lieu/>\n"
+              "        <date>2023-08-14 21:05:00</date>\n"
+              "        <theme/>\n"
+              "    </photo>\n"
+              "    <photo>\n"
+              "        <nom>\xc9t\xe9 &#8364;</nom>\n"
+              "        <img>\xc9t\xe9 &#8364;.png</img>\n"
+              "        <lieu/>\n"
+              "        <date/>\n"
+              "        <theme/>\n"
+              "    </photo>\n");
+    EXPECT_EQ(readText(dir / "photos.xml~"), old);
+
+    // The viewer reads the old photos as before and the new ones after them.
+    Catalogue after;
+    ASSERT_TRUE(readBack(dir, after));
+    ASSERT_EQ(after.size(), 6u);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(after[i]->nom, before[i]->nom);
+        EXPECT_EQ(after[i]->lieu, before[i]->lieu);
+        EXPECT_EQ(after[i]->date, before[i]->date);
+        EXPECT_EQ(after[i]->theme, before[i]->theme);
+        EXPECT_EQ(after[i]->image.IsOk(), before[i]->image.IsOk());
+    }
+    EXPECT_EQ(after[0]->lieu, wxString(L"S\u00e8te & Agde"));
+    EXPECT_EQ(after[0]->image.GetSize(), wxSize(2, 1));
+    EXPECT_EQ(after[2]->image.GetSize(), wxSize(3, 1));
+    const struct
+    {
+        const wchar_t* nom;
+        const wchar_t* date;
+        int width;
+    } expected[] = {{L"a&b", L"", 7}, {L"coucher", L"2023-08-14 21:05:00", 6},
+                    {L"\u00c9t\u00e9 \u20ac", L"", 5}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Photo& p = *after[3 + i];
+        EXPECT_EQ(p.nom, wxString(expected[i].nom));
+        EXPECT_EQ(p.date, wxString(expected[i].date));
+        EXPECT_TRUE(p.lieu.empty() && p.theme.empty()) << i;
+        ASSERT_TRUE(p.image.IsOk()) << i;
+        EXPECT_EQ(p.image.GetWidth(), expected[i].width);
+    }
+
+    // Nothing new: the catalogue is not written again.
+    fs::remove(dir / "photos.xml~");
+    const Result again = runMaker({"-u", dir.string()}, base);
+    EXPECT_EQ(again.code, 1) << again.err;
+    EXPECT_NE(again.out.find("0 new photos, 6 in all"), std::string::npos) << again.out;
+    EXPECT_EQ(readText(dir / "photos.xml"), now);
+    EXPECT_FALSE(fs::exists(dir / "photos.xml~"));
+}
+
+TEST_F(Folder, UpdateFollowsTheLayoutOfTheCatalogue)
+{
+    writeBytes(dir / "un.png", picture(wxBITMAP_TYPE_PNG, 3, 2));
+    // Named by the catalogues, in a subfolder that is not listed.
+    fs::create_directory(dir / "autre");
+    writeBytes(dir / "autre" / "x.png", picture(wxBITMAP_TYPE_PNG, 1, 1));
+    struct Case
+    {
+        const char* what;
+        std::string old;
+        std::string now;
+    };
+    const std::string photo = "<photo><nom>un</nom><img>un.png</img><lieu/><date/><theme/></photo>";
+    const Case cases[] = {
+        {"on one line", "<photos><photo><nom>x</nom><img>autre/x.png</img></photo></photos>",
+         "<photos><photo><nom>x</nom><img>autre/x.png</img></photo>" + photo + "</photos>"},
+        {"an empty root element", "<?xml version=\"1.0\"?>\n<photos/>\n",
+         "<?xml version=\"1.0\"?>\n<photos>\n  <photo>\n    <nom>un</nom>\n    <img>un.png</img>\n"
+         "    <lieu/>\n    <date/>\n    <theme/>\n  </photo>\n</photos>\n"},
+        {"tabs and Windows line ends, indented root",
+         "<photos>\r\n\t<photo>\r\n\t\t<nom>x</nom><img>autre/x.png</img>\r\n\t</photo>\r\n\t</photos>",
+         "<photos>\r\n\t<photo>\r\n\t\t<nom>x</nom><img>autre/x.png</img>\r\n\t</photo>\r\n\t<photo>\r\n\t\t<nom>un</nom>"
+         "\r\n\t\t<img>un.png</img>\r\n\t\t<lieu/>\r\n\t\t<date/>\r\n\t\t<theme/>\r\n\t</photo>"
+         "\r\n\t</photos>"},
+        {"a UTF-8 mark", "\xef\xbb\xbf<photos>\n</photos>",
+         "\xef\xbb\xbf<photos>\n  <photo>\n    <nom>un</nom>\n    <img>un.png</img>\n    <lieu/>\n"
+         "    <date/>\n    <theme/>\n  </photo>\n</photos>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(dir / "photos.xml", c.old);
+        const Result run = runMaker({"--update", dir.string()}, base);
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(readText(dir / "photos.xml"), c.now);
+        EXPECT_EQ(readText(dir / "photos.xml~"), c.old);
+        Catalogue catalogue;
+        ASSERT_TRUE(readBack(dir, catalogue));
+        ASSERT_FALSE(catalogue.empty());
+        EXPECT_EQ(catalogue.back()->nom, "un");
+    }
+
+    // In UTF-16 the new photo is written in UTF-16 too.
+    const std::u16string utf16 = u"\ufeff<?xml version=\"1.0\" encoding=\"UTF-16\"?><photos></photos>";
+    std::string bytes;
+    for (char16_t c : utf16)
+        bytes += {static_cast<char>(c & 0xff), static_cast<char>(c >> 8)};
+    writeBytes(dir / "photos.xml", bytes);
+    const Result run = runMaker({"--update", dir.string()}, base);
+    EXPECT_EQ(run.code, 0) << run.err;
+    Catalogue catalogue;
+    ASSERT_TRUE(readBack(dir, catalogue));
+    ASSERT_EQ(catalogue.size(), 1u);
+    EXPECT_EQ(catalogue[0]->nom, "un");
+    EXPECT_EQ(catalogue[0]->image.GetSize(), wxSize(3, 2));
+}
+
+TEST_F(Folder, UpdateLeavesACatalogueTheViewerCannotReadAlone)
+{
+    // A damaged picture: were it decoded, its decoder would say so.
+    writeBytes(dir / "abime.jpg", picture(wxBITMAP_TYPE_JPEG, 40, 40).substr(0, 300));
+    const struct
+    {
+        const char* document;
+        const char* reason;
+    } cases[] = {
+        {"<photos><photo><nom>x</nom></photos>", "XML parsing error: 'mismatched tag' at line 1"},
+        {"", "XML parsing error: 'no element found' at line 1"},
+        {"<albums><photo><nom>x</nom></photo></albums>", "<photos>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document);
+        writeBytes(dir / "photos.xml", c.document);
+        const Result run = runMaker({"--update", dir.string()}, base);
+        EXPECT_EQ(run.code, 3);
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("abime"), std::string::npos) << run.err;
+        EXPECT_EQ(readText(dir / "photos.xml"), c.document);
+        EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"abime.jpg", "photos.xml"}));
+    }
+}
+
+TEST_F(Folder, RecursiveListsTheSubfoldersWhereTheirNamesSort)
+{
+    const struct
+    {
+        const char* path;
+        const char* nom;
+        int width;
+    } tree[] = {
+        {"B/f.png", "f", 2},       {"a.png", "a", 3},           {"b/c.png", "c", 4},
+        {"b/d/e.png", "e", 5},     {"b/d.x/g.png", "g", 6},     {"b-x.png", "b-x", 7},
+        {"b0.png", "b0", 8},
+    };
+    for (const auto& t : tree) {
+        fs::create_directories((dir / t.path).parent_path());
+        writeBytes(dir / t.path, picture(wxBITMAP_TYPE_PNG, t.width, 1));
+    }
+    fs::create_directory(dir / "vide");
+    fs::create_directory_symlink(dir / "b", dir / "lien");   // not followed
+
+    const Result flat = runMaker({dir.string()}, base);
+    EXPECT_EQ(flat.code, 0) << flat.err;
+    EXPECT_EQ(imagePaths(dir / "photos.xml"),
+              (std::vector<std::string>{"a.png", "b-x.png", "b0.png"}));
+    // The hint names a subfolder that holds pictures, and how to list them.
+    EXPECT_NE(flat.err.find("/B: holds pictures too (and 1 other subfolder); --recursive"),
+              std::string::npos)
+        << flat.err;
+
+    const Result deep = runMaker({"--recursive", "--force", dir.string()}, base);
+    EXPECT_EQ(deep.code, 0) << deep.err;
+    EXPECT_EQ(deep.err, "");
+    std::vector<std::string> paths;
+    for (const auto& t : tree)
+        paths.push_back(t.path);
+    EXPECT_EQ(imagePaths(dir / "photos.xml"), paths);
+    Catalogue catalogue;
+    ASSERT_TRUE(readBack(dir, catalogue));
+    ASSERT_EQ(catalogue.size(), std::size(tree));
+    for (std::size_t i = 0; i < catalogue.size(); ++i) {
+        EXPECT_EQ(catalogue[i]->nom, tree[i].nom);
+        ASSERT_TRUE(catalogue[i]->image.IsOk()) << tree[i].path;
+        EXPECT_EQ(catalogue[i]->image.GetWidth(), tree[i].width);
+    }
+
+    // --update finds the pictures of a new subfolder.
+    fs::create_directory(dir / "z");
+    writeBytes(dir / "z" / "neuve.png", picture(wxBITMAP_TYPE_PNG, 9, 1));
+    const Result more = runMaker({"-u", "-r", dir.string()}, base);
+    EXPECT_EQ(more.code, 0) << more.err;
+    paths.push_back("z/neuve.png");
+    EXPECT_EQ(imagePaths(dir / "photos.xml"), paths);
+}
+
+// Whether runMaker(..., true) can run the maker here: as root, the user
+// nobody must be allowed to and able to run it from where it was built.
+bool unprivilegedRunWorks()
+{
+    if (geteuid() != 0)
+        return true;
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool ok = setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0 &&
+                        access(CATALOGUE_MAKER, X_OK) == 0;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+double secondsSince(const std::chrono::steady_clock::time_point& start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(Folder, AFolderItCannotWriteInIsRefusedBeforeAnyDecoding)
+{
+    if (!unprivilegedRunWorks())
+        GTEST_SKIP() << "root here, and the user nobody cannot run " CATALOGUE_MAKER;
+    // Large pictures, and a damaged one whose decoder speaks up.
+    const std::string large = picture(wxBITMAP_TYPE_JPEG, 3000, 2000);
+    for (int i = 0; i < 12; ++i)
+        writeBytes(dir / ("grande-" + std::to_string(i) + ".jpg"), large);
+    writeBytes(dir / "abime.jpg", large.substr(0, large.size() / 2));
+    fs::permissions(base, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
+
+    // Root may write in any folder: the maker runs as nobody then.
+    auto start = std::chrono::steady_clock::now();
+    const Result refused = runMaker({dir.string()}, base, true);
+    const double refusal = secondsSince(start);
+    EXPECT_EQ(refused.code, 3) << refused.err;
+    EXPECT_NE(refused.err.find("cannot write in the folder: Permission denied"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.err.find("abime"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.err.find("JPEG"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(dir / "photos.xml"));
+
+    // The same folder, writable: every picture is decoded, and each message
+    // of a decoder names its file.
+    fs::permissions(dir, fs::perms::owner_write, fs::perm_options::add);
+    start = std::chrono::steady_clock::now();
+    const Result made = runMaker({dir.string()}, base);
+    const double decoding = secondsSince(start);
+    EXPECT_EQ(made.code, 0) << made.err;
+    EXPECT_EQ(imagePaths(dir / "photos.xml").size(), 13u);
+    ASSERT_NE(made.err, "");
+    std::istringstream lines(made.err);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(line.rfind("photoviewer-catalogue: " + (dir / "abime.jpg").string() + ": ", 0), 0u)
+            << line;
+    EXPECT_NE(made.err.find("JPEG"), std::string::npos) << made.err;
+    std::printf("read-only folder refused in %.3f s; the same folder made in %.3f s\n", refusal,
+                decoding);
+}
+
+TEST_F(Folder, ShowsProgressOnATerminalOnly)
+{
+    for (const char* name : {"un.png", "deux.png", "trois.png"})
+        writeBytes(dir / name, picture(wxBITMAP_TYPE_PNG, 3, 2));
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Standard output away from the terminal: only what goes to
+        // standard error is seen there.
+        const int null = open("/dev/null", O_WRONLY);
+        if (null < 0 || dup2(null, 1) < 0)
+            _exit(127);
+        execl(CATALOGUE_MAKER, CATALOGUE_MAKER, dir.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string screen;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(terminal, buffer, sizeof buffer)) > 0)
+        screen.append(buffer, static_cast<std::size_t>(got));
+    close(terminal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // The first file shown with the count, and the line cleared at the end.
+    EXPECT_EQ(screen.rfind("\r\033[K1/3 deux.png", 0), 0u) << screen;
+    EXPECT_GE(screen.size(), 4u);
+    EXPECT_EQ(screen.substr(screen.size() - 4), "\r\033[K") << screen;
+    EXPECT_TRUE(fs::exists(dir / "photos.xml"));
 }
 
 }  // namespace

@@ -1,0 +1,163 @@
+// Image paths written for another system, read through the catalogue as
+// the viewer reads it: each reading that finds the file, the exact name
+// winning over all of them, and the exact report when nothing is found.
+
+#include <gtest/gtest.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
+#include "main.h"
+#include "picturepath.h"
+#include "testutil.h"
+
+namespace {
+
+struct PathCase
+{
+    const char* what;
+    std::vector<std::pair<std::string, int>> files;   // UTF-8 path, picture width
+    std::string img;    // the img element's content in photos.xml; @DIR@ is the folder
+    int width;          // of the picture the photo must show; 0: none
+    std::string report; // with width 0: the path in the missing-file report
+};
+
+void PrintTo(const PathCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class ResolvePath : public testing::TestWithParam<PathCase>
+{
+};
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST_P(ResolvePath, ThroughTheCatalogue)
+{
+    const PathCase& c = GetParam();
+    TempDir dir;
+    const std::string folder(dir.path().utf8_str());
+    for (const auto& file : c.files) {
+        const wxString name = wxString::FromUTF8(file.first);
+        const wxString parent = name.BeforeLast('/');
+        if (!parent.empty()) {
+            ASSERT_TRUE(wxFileName::Mkdir(parent, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+        }
+        writePicture(name, file.second, 3, *wxBLUE);
+    }
+    dir.write("photos.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<photos>\n  <photo>\n"
+                            "    <nom>n</nom>\n    <img>" +
+                                replaced(c.img, "@DIR@", folder) +
+                                "</img>\n  </photo>\n</photos>\n");
+    LogCapture log;
+    Catalogue catalogue;
+    ASSERT_TRUE(readCatalogue("photos.xml", catalogue));
+    ASSERT_EQ(catalogue.size(), 1u);
+    const Photo& photo = *catalogue[0];
+    EXPECT_EQ(photo.nom, "n");
+    if (c.width > 0) {
+        ASSERT_TRUE(photo.image.IsOk()) << log.dump();
+        EXPECT_EQ(photo.image.GetSize(), wxSize(c.width, 3));
+        EXPECT_TRUE(log.entries.empty()) << log.dump();
+    } else {
+        EXPECT_FALSE(photo.image.IsOk());
+        ASSERT_EQ(log.entries.size(), 1u) << log.dump();
+        const wxString path = wxString::FromUTF8(replaced(c.report, "@DIR@", folder));
+        EXPECT_TRUE(log.has(wxLOG_Error,
+                            "Can't load image from file '" + path + "': file does not exist."))
+            << log.dump();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ResolvePath,
+    testing::Values(
+        // Each reading on its own.
+        PathCase{"a path on a line of its own", {{"plage.png", 5}},
+                 "\n      plage.png\n    ", 5, ""},
+        PathCase{"backslashes", {{"vacances/2023/plage.png", 6}},
+                 "vacances\\2023\\plage.png", 6, ""},
+        PathCase{"another letter case, in every component",
+                 {{"Vacances/\xc3\x89t\xc3\xa9/plage.png", 7}},
+                 "VACANCES/\xc3\xa9T\xc3\x89/Plage.PNG", 7, ""},
+        PathCase{"a file URL", {{"vacances/plage d'\xc3\xa9t\xc3\xa9.png", 8}},
+                 "file://@DIR@/vacances/plage%20d'%C3%A9t%C3%A9.png", 8, ""},
+        PathCase{"a file URL of localhost", {{"plage.png", 9}},
+                 "file://localhost@DIR@/plage.png", 9, ""},
+        // Readings that build on the ones before.
+        PathCase{"a Windows path on its own line, in capitals",
+                 {{"vacances/plage.png", 10}},
+                 "\n      VACANCES\\PLAGE.PNG  \n    ", 10, ""},
+        PathCase{"a file URL in another case", {{"vacances/plage.png", 11}},
+                 "  file://@DIR@/Vacances/PLAGE.png\n", 11, ""},
+        // The exact name, where it names a file, wins.
+        PathCase{"the exact case over another", {{"Plage.png", 12}, {"plage.png", 13}},
+                 "Plage.png", 12, ""},
+        PathCase{"white space that is part of the name",
+                 {{"plage.png  ", 14}, {"plage.png", 15}}, "plage.png  ", 14, ""},
+        PathCase{"a backslash that is part of the name",
+                 {{"a\\b.png", 16}, {"a/b.png", 17}}, "a\\b.png", 16, ""},
+        PathCase{"a file named like a URL",
+                 {{"file:/x.png", 18}, {"x.png", 19}}, "file:/x.png", 18, ""},
+        PathCase{"an exact component beside its case variants",
+                 {{"vacances/plage.png", 20}, {"VACANCES/autre.png", 21}},
+                 "vacances/PLAGE.png", 20, ""},
+        // Nothing found: the report names the path as written.
+        PathCase{"no such file", {{"plage.png", 5}}, "plages.png", 0, "plages.png"},
+        PathCase{"two entries of the folder match but for case",
+                 {{"Plage.png", 5}, {"plage.PNG", 6}}, "PLAGE.png", 0, "PLAGE.png"},
+        PathCase{"two folders match but for case",
+                 {{"Vacances/plage.png", 5}, {"vacances/autre.png", 6}},
+                 "VACANCES/plage.png", 0, "VACANCES/plage.png"},
+        PathCase{"the text as delivered, trailing line break and all", {},
+                 "\n      absent.png\n    ", 0,
+                 "      absent.png\n    "},
+        PathCase{"a folder, not a file", {{"plage.png/dedans.png", 5}}, "PLAGE.PNG", 0,
+                 "PLAGE.PNG"},
+        // No reading goes where the path does not lead.
+        PathCase{"a file URL of another machine", {{"plage.png", 5}},
+                 "file://serveur@DIR@/plage.png", 0, "file://serveur@DIR@/plage.png"},
+        PathCase{"an escaped folder separator", {{"vacances/plage.png", 5}},
+                 "file://@DIR@/vacances%2Fplage.png", 0, "file://@DIR@/vacances%2Fplage.png"},
+        PathCase{"an escaped parent folder", {{"plage.png", 5}},
+                 "file://@DIR@/sous/%2E%2E/plage.png", 0, "file://@DIR@/sous/%2E%2E/plage.png"},
+        PathCase{"a file of the same name elsewhere", {{"autre/plage.png", 5}},
+                 "vacances\\plage.png", 0, "vacances\\plage.png"},
+        PathCase{"a bad escape", {{"plage.png", 5}}, "file://@DIR@/pla%g.png", 0,
+                 "file://@DIR@/pla%g.png"}));
+
+TEST(ResolvePath, FromAnotherFolder)
+{
+    // The maker resolves the paths of a catalogue that is not in its
+    // working directory: the result stays relative to the catalogue.
+    TempDir dir;
+    ASSERT_TRUE(wxMkdir("album"));
+    writePicture("album/plage.png", 4, 3, *wxBLUE);
+    EXPECT_EQ(resolvePicturePath("PLAGE.PNG", dir.path() + "/album"), "plage.png");
+    EXPECT_EQ(resolvePicturePath(" plage.png", "album"), "plage.png");
+    EXPECT_EQ(resolvePicturePath("PLAGE.PNG"), "PLAGE.PNG");
+    EXPECT_EQ(resolvePicturePath("ALBUM\\PLAGE.PNG"), "album/plage.png");
+}
+
+TEST(ResolvePath, SeesTheFolderAsItIsNow)
+{
+    // The listings of folders are kept between photos: a folder that
+    // changes in between is listed again.
+    TempDir dir;
+    ASSERT_TRUE(wxMkdir("album"));
+    EXPECT_EQ(resolvePicturePath("ALBUM/PLAGE.PNG"), "ALBUM/PLAGE.PNG");
+    writePicture("album/plage.png", 4, 3, *wxBLUE);
+    EXPECT_EQ(resolvePicturePath("ALBUM/PLAGE.PNG"), "album/plage.png");
+    writePicture("album/Plage.png", 4, 3, *wxBLUE);
+    EXPECT_EQ(resolvePicturePath("ALBUM/PLAGE.PNG"), "ALBUM/PLAGE.PNG");
+    ASSERT_TRUE(wxRemoveFile("album/Plage.png"));
+    ASSERT_TRUE(wxRenameFile("album", "Album"));
+    EXPECT_EQ(resolvePicturePath("ALBUM/PLAGE.PNG"), "Album/plage.png");
+}
+
+}  // namespace
