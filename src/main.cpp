@@ -346,7 +346,7 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size, 
     menuBar->Append(helpMenu, "&Aide");
     SetMenuBar(menuBar);
 
-    wxListCtrl* list = buildContent();
+    PhotoList* list = buildContent();
     loadXML(_("photos.xml"));
     fillList(list);
 
@@ -356,14 +356,13 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size, 
     wxLog::Resume();
 }
 
-wxListCtrl* MyFrame::buildContent()
+PhotoList* MyFrame::buildContent()
 {
     auto* content = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                 wxCLIP_CHILDREN, wxPanelNameStr);
     auto* box = new wxStaticBoxSizer(wxHORIZONTAL, content, wxEmptyString);
 
-    auto* list = new wxListCtrl(content, ID_PHOTO_LIST, wxDefaultPosition, wxDefaultSize,
-                                wxLC_ICON, wxDefaultValidator, wxListCtrlNameStr);
+    auto* list = new PhotoList(content, ID_PHOTO_LIST, catalogue);
     // On GTK the list's best size follows its items; the list keeps the
     // framework's default control size, 100 pixels wide, whatever it holds.
     list->SetMinSize(wxSize(100, 80));
@@ -376,10 +375,9 @@ wxListCtrl* MyFrame::buildContent()
     return list;
 }
 
-void MyFrame::fillList(wxListCtrl* list)
+void MyFrame::fillList(PhotoList* list)
 {
-    for (size_t i = 0; i < catalogue.size(); ++i)
-        list->InsertItem(static_cast<long>(i), startOf(catalogue[i]->getLabel(), 200));
+    list->showCatalogue();
     // The first photo is shown without selecting its item.
     if (!catalogue.empty())
         photoPanel->setPhoto(catalogue[0].get());
