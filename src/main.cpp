@@ -409,6 +409,11 @@ void MyFrame::OnAbout(wxCommandEvent&)
 void MyFrame::OnSelect(wxListEvent& event)
 {
     const long index = event.GetIndex();
-    if (index >= 0 && static_cast<size_t>(index) < catalogue.size())
-        photoPanel->setPhoto(catalogue[index].get());
+    if (index < 0 || static_cast<size_t>(index) >= catalogue.size())
+        return;
+    photoPanel->setPhoto(catalogue[index].get());
+    // Browsing goes on to a neighbour, most often: have both ready.
+    const size_t i = static_cast<size_t>(index);
+    photoPanel->view->prepareAhead(i > 0 ? &catalogue[i - 1]->image : nullptr,
+                                   i + 1 < catalogue.size() ? &catalogue[i + 1]->image : nullptr);
 }
