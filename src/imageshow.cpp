@@ -74,20 +74,23 @@ double imageShow::screenScale() const
 
 void imageShow::setImage(wxImage* image)
 {
+    // The photo shown until now is a neighbour of the next one, most often:
+    // its bitmap is worth keeping, if the next prepareAhead wants it.
+    left = Shown();
+    if (bitmap && shown.picture)
+        left = Shown{shown.picture, shown.area, shown.scale, FittedBitmap{*bitmap, drawn}};
     delete bitmap;
     bitmap = nullptr;
     drawn = wxSize();
     fromPrepared = false;
-    shownPicture = image;
-    shownArea = GetClientSize();
-    shownScale = screenScale();
+    shown = Shown{image, GetClientSize(), screenScale(), FittedBitmap()};
 
-    const FittedBitmap* ready = ahead.find(image, shownArea, shownScale);
-    const FittedBitmap made = ready ? FittedBitmap() : fitBitmap(*image, shownArea, shownScale);
-    const FittedBitmap& shown = ready ? *ready : made;
-    if (shown.bitmap.IsOk()) {
-        bitmap = new wxBitmap(shown.bitmap);
-        drawn = shown.drawn;
+    const FittedBitmap* ready = ahead.find(image, shown.area, shown.scale);
+    const FittedBitmap made = ready ? FittedBitmap() : fitBitmap(*image, shown.area, shown.scale);
+    const FittedBitmap& result = ready ? *ready : made;
+    if (result.bitmap.IsOk()) {
+        bitmap = new wxBitmap(result.bitmap);
+        drawn = result.drawn;
         fromPrepared = ready != nullptr;
     }
     painted = false;
@@ -97,15 +100,15 @@ void imageShow::setImage(wxImage* image)
 void imageShow::prepareAhead(const wxImage* first, const wxImage* second)
 {
     ahead.want(first, second);
-    // Going back to the picture shown now costs nothing: its bitmap is kept.
-    if (bitmap && shownPicture && (shownPicture == first || shownPicture == second) &&
-        shownPicture->IsOk() && shownArea == GetClientSize())
-        ahead.store(shownPicture, shownArea, shownScale, FittedBitmap{*bitmap, drawn});
+    if (left.picture && (left.picture == first || left.picture == second))
+        ahead.store(left.picture, left.area, left.scale, left.made);
+    left = Shown();
 }
 
 void imageShow::OnIdle(wxIdleEvent& event)
 {
     event.Skip();
+    left = Shown();   // not wanted by the last prepareAhead
     // The shown picture is painted first: its paint is what the user waits for.
     if (!painted)
         return;

@@ -56,11 +56,16 @@ private:
     wxBitmap* bitmap = nullptr;
     wxSize drawn;
 
-    // What the shown bitmap was made from and for: a neighbour to keep
-    // when the next picture is shown.
-    const wxImage* shownPicture = nullptr;
-    wxSize shownArea;
-    double shownScale = 1;
+    // What a bitmap was made from and for.
+    struct Shown
+    {
+        const wxImage* picture = nullptr;
+        wxSize area;
+        double scale = 1;
+        FittedBitmap made;
+    };
+    Shown shown;   // the bitmap shown now (its bitmap is `bitmap`)
+    Shown left;    // the one shown before, until the next prepareAhead
 
     PreparedBitmaps ahead;
     wxSize lastArea;   // the client size at the last size event

@@ -28,7 +28,7 @@ protected:
         const wxColour colours[] = {wxColour(255, 0, 0), wxColour(0, 255, 0), wxColour(0, 0, 255)};
         const char* files[] = {"r.png", "v.png", "b.png"};
         for (int i = 0; i < 3; ++i)
-            writePicture(files[i], 40, 30, colours[i]);
+            writePicture(files[i], 800, 600, colours[i]);
         std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><photos>";
         for (int i = 0; i < photoCount; ++i)
             xml += "<photo><nom>" + std::string(labelOf(i).utf8_str()) + "</nom><img>" +
@@ -161,6 +161,30 @@ TEST_F(ListTest, TheKeysMoveTheSelectionAndKeepItInSight)
     EXPECT_EQ(list->GetTopItem(), 0);
     EXPECT_EQ(list->GetSelectedItemCount(), 1);
     EXPECT_TRUE(log.entries.empty()) << log.dump();
+}
+
+TEST_F(ListTest, DownAfterAPauseShowsTheNeighbourPreparedMeanwhile)
+{
+    imageShow* view = frame->photoPanel->view;
+    hover(5);
+    sim.MouseClick();
+    ASSERT_TRUE(yieldUntil([this] { return shownLabel() == labelOf(5); }));
+    EXPECT_TRUE(yieldUntil([view] { return view->prepared().size() == 2; }));
+
+    press(WXK_DOWN, 6);
+    EXPECT_TRUE(view->shownPrepared());
+    const wxImage& picture = frame->catalogue[6]->image;
+    const wxImage fresh =
+        fitBitmap(picture, view->GetClientSize(), view->GetContentScaleFactor()).bitmap.ConvertToImage();
+    const wxImage shown = view->shownBitmap()->ConvertToImage();
+    ASSERT_EQ(shown.GetSize(), fresh.GetSize());
+    EXPECT_TRUE(std::equal(shown.GetData(), shown.GetData() + shown.GetWidth() * shown.GetHeight() * 3,
+                           fresh.GetData()));
+    EXPECT_EQ(waitForColourBox(view, wxColour(255, 0, 0), centredIn(view, view->shownSize())),
+              centredIn(view, view->shownSize()));   // photo 7 is red
+
+    press(WXK_END, photoCount - 1);   // far from the photos prepared
+    EXPECT_FALSE(view->shownPrepared());
 }
 
 TEST_F(ListTest, ACutLabelShowsWholeInATooltip)
