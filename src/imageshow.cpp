@@ -117,6 +117,8 @@ void imageShow::OnIdle(wxIdleEvent& event)
     const wxImage* picture = ahead.next(area, scale);
     if (!picture)
         return;
+    // What has been painted reaches the screen before the work begins.
+    Update();
     ahead.store(picture, area, scale, fitBitmap(*picture, area, scale));
     if (ahead.next(area, scale))
         event.RequestMore();   // the other one at the next turn

@@ -46,6 +46,8 @@ public:
     // Whether the last picture given was shown from a prepared bitmap.
     bool shownPrepared() const { return fromPrepared; }
     const PreparedBitmaps& prepared() const { return ahead; }
+    // Forgets the prepared bitmaps: the next picture is fitted afresh.
+    void dropPrepared() { ahead.clear(); }
 
 private:
     void OnPaint(wxPaintEvent& event);
