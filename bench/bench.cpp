@@ -972,18 +972,16 @@ private:
                 settle();
             }
         }
-        // The same InsertItem calls as MyFrame::fillList into the same kind of list.
+        // What MyFrame::fillList does, into the same kind of list.
         {
             Catalogue c;
             wxSetWorkingDirectory(dir);
             readCatalogue("photos.xml", c);
             for (int run = 0; run < std::max(1, opt.runs / 2); ++run) {
                 auto* frame = new wxFrame(nullptr, wxID_ANY, "bench");
-                auto* list = new wxListCtrl(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                            wxLC_ICON);
+                auto* list = new PhotoList(frame, wxID_ANY, c);
                 const auto t0 = Clock::now();
-                for (size_t i = 0; i < c.size(); ++i)
-                    list->InsertItem(long(i), c[i]->getLabel());
+                list->showCatalogue();
                 fill.runs.push_back(msSince(t0));
                 frame->Destroy();
                 settle();
@@ -991,7 +989,7 @@ private:
         }
         say("frame constructor, in this process: %s (empty catalogue %s)\n",
             ctorSmall.str().c_str(), ctorEmpty.str().c_str());
-        say("list fill alone (InsertItem x %zu, wxLC_ICON): %s\n", r.files, fill.str().c_str());
+        say("list fill alone (%zu photos): %s\n", r.files, fill.str().c_str());
         say("Show to shown and painted: %s\n", shownSmall.str().c_str());
 
         Launcher launcher;
@@ -1166,16 +1164,17 @@ private:
             ratio(clicks[2].med(), clicks[0].med()).c_str());
         wxFileName::Rmdir(top, wxPATH_RMDIR_RECURSIVE);
         wxSetWorkingDirectory(opt.inputs);
-        switching();
+        for (const wxSize& size : {wxSize(450, 340), wxSize(1150, 850)})
+            switching(size);
         say("\n");
     }
 
-    // Down through twelve 12 MP photos in a large window: after an idle
+    // Down through twelve 12 MP photos in a window of `size`: after an idle
     // pause in which the neighbours are prepared, and with them dropped.
-    void switching()
+    void switching(const wxSize& size)
     {
         wxSetWorkingDirectory(in("jpeg12-420"));
-        auto* frame = new MyFrame(kTitle, wxPoint(0, 0), wxSize(1150, 850));
+        auto* frame = new MyFrame(kTitle, wxPoint(0, 0), size);
         auto* photos = dynamic_cast<PhotoList*>(frame->FindWindow(ID_PHOTO_LIST));
         imageShow* view = frame->photoPanel->view;
         frame->Show(true);

@@ -5,9 +5,10 @@
 void PreparedBitmaps::want(const wxImage* first, const wxImage* second)
 {
     wishes.clear();
-    for (const wxImage* picture : {first, second})
-        if (picture && picture->IsOk() && !wanted(picture))
-            wishes.push_back(picture);
+    if (first && first->IsOk())
+        wishes.push_back(first);
+    if (second && second->IsOk() && second != first)
+        wishes.push_back(second);
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [this](const Entry& e) { return !wanted(e.picture); }),
                   entries.end());
@@ -20,10 +21,10 @@ bool PreparedBitmaps::wanted(const wxImage* picture) const
 
 const wxImage* PreparedBitmaps::next(const wxSize& area, double scale) const
 {
-    for (const wxImage* picture : wishes)
-        if (!find(picture, area, scale))
-            return picture;
-    return nullptr;
+    const auto missing = std::find_if(wishes.begin(), wishes.end(), [&](const wxImage* picture) {
+        return !find(picture, area, scale);
+    });
+    return missing == wishes.end() ? nullptr : *missing;
 }
 
 void PreparedBitmaps::store(const wxImage* picture, const wxSize& area, double scale,
@@ -41,11 +42,11 @@ void PreparedBitmaps::store(const wxImage* picture, const wxSize& area, double s
 const FittedBitmap* PreparedBitmaps::find(const wxImage* picture, const wxSize& area,
                                           double scale) const
 {
-    for (const Entry& e : entries)
-        if (e.picture == picture && e.pixels == picture->GetRefData() && e.area == area &&
-            e.scale == scale)
-            return &e.made;
-    return nullptr;
+    const auto made = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) {
+        return e.picture == picture && e.pixels == picture->GetRefData() && e.area == area &&
+               e.scale == scale;
+    });
+    return made == entries.end() ? nullptr : &made->made;
 }
 
 void PreparedBitmaps::clear()

@@ -42,11 +42,16 @@ public:
     size_t size() const { return entries.size(); }
 
 private:
+    // The members are read in prepared.cpp, which cppcheck does not see
+    // when it checks this header.
     struct Entry
     {
+        // cppcheck-suppress unusedStructMember
         const wxImage* picture;
+        // cppcheck-suppress unusedStructMember
         const wxObjectRefData* pixels;   // which pixels the picture held then
         wxSize area;
+        // cppcheck-suppress unusedStructMember
         double scale;
         FittedBitmap made;
     };
