@@ -1,6 +1,7 @@
 #include "photolist.h"
 
 #include <wx/dcclient.h>
+#include <wx/utils.h>
 
 namespace {
 
@@ -32,6 +33,7 @@ PhotoList::PhotoList(wxWindow* parent, wxWindowID id,
     Bind(wxEVT_SIZE, &PhotoList::OnSize, this);
     rows()->Bind(wxEVT_MOTION, &PhotoList::OnMotion, this);
     rows()->Bind(wxEVT_LEAVE_WINDOW, &PhotoList::OnLeave, this);
+    rows()->Bind(wxEVT_MOUSEWHEEL, &PhotoList::OnWheel, this);
 }
 
 void PhotoList::showCatalogue()
@@ -72,8 +74,21 @@ void PhotoList::OnSize(wxSizeEvent& event)
 void PhotoList::OnMotion(wxMouseEvent& event)
 {
     event.Skip();
+    tipFor(event.GetPosition());
+}
+
+void PhotoList::OnWheel(wxMouseEvent& event)
+{
+    event.Skip();
+    // The rows move under a pointer at rest: the tooltip follows the row
+    // that is under it once the list has scrolled.
+    CallAfter([this] { tipFor(rows()->ScreenToClient(wxGetMousePosition())); });
+}
+
+void PhotoList::tipFor(const wxPoint& where)
+{
     int flags = 0;
-    const long item = HitTest(event.GetPosition(), flags);
+    const long item = HitTest(where, flags);
     const long shown = item != wxNOT_FOUND && isCut(item) ? item : -1;
     if (shown == tipItem)
         return;

@@ -36,6 +36,9 @@ private:
     void OnSize(wxSizeEvent& event);
     void OnMotion(wxMouseEvent& event);
     void OnLeave(wxMouseEvent& event);
+    void OnWheel(wxMouseEvent& event);
+    // Puts the label under `where` (the rows' coordinates) in the tooltip if it is cut.
+    void tipFor(const wxPoint& where);
 
     const std::vector<std::unique_ptr<Photo>>& photos;
     wxWindow* rowsWindow;

@@ -116,6 +116,14 @@ TEST_F(ListTest, TheWheelScrollsTheListVertically)
     EXPECT_TRUE(yieldUntil([this] { return list->GetTopItem() > 0; }));
     EXPECT_LT(rowOf(0).y, 0);
     EXPECT_EQ(rowOf(list->GetTopItem()).x, 0);   // nothing moved sideways
+    // The tooltip is that of the row now under the pointer at rest.
+    int flags = 0;
+    const long under = list->HitTest(list->rows()->ScreenToClient(wxGetMousePosition()), flags);
+    ASSERT_GT(under, 2);
+    EXPECT_TRUE(yieldUntil([&] {
+        const wxToolTip* tip = list->rows()->GetToolTip();
+        return list->isCut(under) ? tip && tip->GetTip() == labelOf(int(under)) : !tip;
+    })) << under;
 
     XTestFakeButtonEvent(display, 4, True, CurrentTime);   // and back
     XTestFakeButtonEvent(display, 4, False, CurrentTime);
