@@ -11,6 +11,10 @@
 //   memory     peak memory above an empty catalogue against the pixel bytes;
 //   small      10 000 small pictures: load, list fill, frame shown;
 //   paths      finding the files of image paths written for another system.
+//   list       the real window on 200, 2 000 and 20 000 photos: a key or a
+//              click to the new picture painted, the list's fill and first
+//              layout; and Down to the next 12 MP picture painted, with the
+//              neighbours prepared while idle and without.
 //
 // It needs an X server of its own (xvfb-run) and the folder that
 // bench/make-inputs writes. scripts/bench builds and runs it.
@@ -25,9 +29,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -60,6 +66,8 @@ extern "C" {
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -586,6 +594,40 @@ private:
     Display* display;
 };
 
+// Keys and clicks sent straight to the X server, which return at once
+// (the framework's simulator waits a while after each): the time from one
+// to its effect on screen is the program's.
+class XInput
+{
+public:
+    XInput() : display(XOpenDisplay(nullptr)) {}
+    ~XInput()
+    {
+        if (display)
+            XCloseDisplay(display);
+    }
+    void key(KeySym sym)
+    {
+        if (!display)
+            return;
+        const KeyCode code = XKeysymToKeycode(display, sym);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XFlush(display);
+    }
+    void click()
+    {
+        if (!display)
+            return;
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XFlush(display);
+    }
+
+private:
+    Display* display;
+};
+
 // ---------------------------------------------------------------- the run
 
 class Bench
@@ -610,6 +652,8 @@ public:
             small();
         if (opt.wants("paths"))
             paths();
+        if (opt.wants("list"))
+            list();
     }
 
 private:
@@ -933,18 +977,16 @@ private:
                 settle();
             }
         }
-        // The same InsertItem calls as MyFrame::fillList into the same kind of list.
+        // What MyFrame::fillList does, into the same kind of list.
         {
             Catalogue c;
             wxSetWorkingDirectory(dir);
             readCatalogue("photos.xml", c);
             for (int run = 0; run < std::max(1, opt.runs / 2); ++run) {
                 auto* frame = new wxFrame(nullptr, wxID_ANY, "bench");
-                auto* list = new wxListCtrl(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                            wxLC_ICON);
+                auto* list = new PhotoList(frame, wxID_ANY, c);
                 const auto t0 = Clock::now();
-                for (size_t i = 0; i < c.size(); ++i)
-                    list->InsertItem(long(i), c[i]->getLabel());
+                list->showCatalogue();
                 fill.runs.push_back(msSince(t0));
                 frame->Destroy();
                 settle();
@@ -952,7 +994,7 @@ private:
         }
         say("frame constructor, in this process: %s (empty catalogue %s)\n",
             ctorSmall.str().c_str(), ctorEmpty.str().c_str());
-        say("list fill alone (InsertItem x %zu, wxLC_ICON): %s\n", r.files, fill.str().c_str());
+        say("list fill alone (%zu photos): %s\n", r.files, fill.str().c_str());
         say("Show to shown and painted: %s\n", shownSmall.str().c_str());
 
         Launcher launcher;
@@ -1021,6 +1063,252 @@ private:
         say("\n");
     }
 
+
+    // The window at the centre of the view shows `colour`: the picture is painted.
+    struct Probe
+    {
+        wxPoint where;
+        wxColour colour;
+    };
+
+    // Presses or clicks (`act`) and waits for the probe; the time taken, or -1.
+    // The screen is watched from a thread of its own, with its own
+    // connection to the X server: the program's idle work, which runs in
+    // this thread's event loop, does not hide when the picture appeared.
+    static double toPainted(const std::function<void()>& act, const Probe& probe,
+                            const ScreenPixel&)
+    {
+        std::atomic<bool> seen{false}, stop{false};
+        Clock::time_point when;
+        const unsigned long wanted = (unsigned long)(probe.colour.Red()) << 16 |
+                                     (unsigned long)(probe.colour.Green()) << 8 |
+                                     probe.colour.Blue();
+        const auto t0 = Clock::now();
+        std::thread watcher([&] {
+            Display* display = XOpenDisplay(nullptr);
+            if (!display)
+                return;
+            while (!stop) {
+                XImage* im = XGetImage(display, DefaultRootWindow(display), probe.where.x,
+                                       probe.where.y, 1, 1, AllPlanes, ZPixmap);
+                const unsigned long px = im ? XGetPixel(im, 0, 0) & 0xffffff : ~0ul;
+                if (im)
+                    XDestroyImage(im);
+                if (px == wanted) {
+                    when = Clock::now();
+                    seen = true;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+            XCloseDisplay(display);
+        });
+        act();
+        yieldUntil([&] { return seen.load(); }, 10);
+        stop = true;
+        watcher.join();
+        return seen ? std::chrono::duration<double, std::milli>(when - t0).count() : -1;
+    }
+
+    void list()
+    {
+        say("== list: the window on N photos (160x120 pictures of three colours in turn): "
+            "Down, End/Home and a click to the new picture painted (target: 20 000 <= 1.2 x "
+            "200), list fill and first layout\n");
+        const wxString top = wxFileName::CreateTempFileName("photoviewer-list");
+        wxRemoveFile(top);
+        wxMkdir(top);
+        const wxColour colours[] = {wxColour(255, 0, 0), wxColour(0, 255, 0), wxColour(0, 0, 255)};
+        const char* files[] = {"r.png", "v.png", "b.png"};
+        for (int i = 0; i < 3; ++i) {
+            wxImage im(160, 120, false);
+            im.SetRGB(wxRect(0, 0, 160, 120), colours[i].Red(), colours[i].Green(),
+                      colours[i].Blue());
+            im.SaveFile(top + "/" + files[i], wxBITMAP_TYPE_PNG);
+        }
+        const size_t counts[] = {200, 2000, 20000};
+        Figure down[3], far[3], clicks[3], fills[3], layouts[3];
+        for (int c = 0; c < 3; ++c) {
+            const wxString dir = wxString::Format("%s/%zu", top, counts[c]);
+            wxMkdir(dir);
+            {
+                std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<photos>\n";
+                for (size_t i = 0; i < counts[c]; ++i)
+                    xml += "<photo><nom>Photo num\xc3\xa9ro " + std::to_string(i + 1) +
+                           "</nom><img>../" + files[i % 3] + "</img><lieu>Nice</lieu></photo>\n";
+                xml += "</photos>\n";
+                FILE* f = std::fopen((dir + "/photos.xml").fn_str(), "wb");
+                if (f) {
+                    std::fwrite(xml.data(), 1, xml.size(), f);
+                    std::fclose(f);
+                }
+            }
+            wxSetWorkingDirectory(dir);
+            auto* frame = new MyFrame(kTitle, wxPoint(50, 50), wxSize(450, 340));
+            auto* photos = dynamic_cast<PhotoList*>(frame->FindWindow(ID_PHOTO_LIST));
+            imageShow* view = frame->photoPanel->view;
+            frame->Show(true);
+            if (!photos || !yieldUntil([&] { return view->IsShownOnScreen(); })) {
+                say("the frame did not show\n");
+                frame->Destroy();
+                continue;
+            }
+            settle();
+            ScreenPixel screen;
+            wxUIActionSimulator sim;
+            XInput input;
+            const wxPoint centre = view->ClientToScreen(
+                wxPoint(view->GetClientSize().x / 2, view->GetClientSize().y / 2));
+            const auto probeFor = [&](long item) { return Probe{centre, colours[item % 3]}; };
+            const auto clickItem = [&](long item) {
+                wxRect r;
+                photos->GetItemRect(item, r);
+                sim.MouseMove(photos->rows()->ClientToScreen(r.GetPosition() +
+                                                             wxPoint(20, r.height / 2)));
+                settle();
+                return toPainted([&] { input.click(); }, probeFor(item), screen);
+            };
+            clickItem(1);   // the list has the focus from here on
+            settle();
+            const long n = long(counts[c]);
+            for (int run = 0; run < opt.runs + 1; ++run) {
+                const long from = photos->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+                const double d = toPainted([&] { input.key(XK_Down); }, probeFor(from + 1), screen);
+                settle();
+                const double e = toPainted([&] { input.key(XK_End); }, probeFor(n - 1), screen);
+                settle();
+                const double h = toPainted([&] { input.key(XK_Home); }, probeFor(0), screen);
+                settle();
+                const double k = clickItem(run % 2 ? 1 : 2);
+                settle();
+                if (d < 0 || e < 0 || h < 0 || k < 0) {
+                    say("%zu photos: a picture did not appear\n", counts[c]);
+                    break;
+                }
+                if (run == 0)
+                    continue;   // warm-up
+                down[c].runs.push_back(d);
+                far[c].runs.push_back(e);
+                far[c].runs.push_back(h);
+                clicks[c].runs.push_back(k);
+            }
+            // The list alone on the loaded catalogue: filled, then laid out and painted.
+            for (int run = 0; run < std::max(1, opt.runs / 2); ++run) {
+                auto* top = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(300, 500));
+                auto* fresh = new PhotoList(top, wxID_ANY, frame->catalogue);
+                fresh->SetMinSize(wxSize(100, 80));
+                auto t0 = Clock::now();
+                fresh->showCatalogue();
+                fills[c].runs.push_back(msSince(t0));
+                t0 = Clock::now();
+                top->Show(true);
+                yieldUntil([&] { return fresh->IsShownOnScreen(); });
+                fresh->Update();
+                layouts[c].runs.push_back(msSince(t0));
+                top->Destroy();
+                settle();
+            }
+            frame->Destroy();
+            settle();
+        }
+        for (int c = 0; c < 3; ++c)
+            say("%5zu photos: Down %s  End/Home %s  click %s  fill %s  first layout %s\n",
+                counts[c], down[c].str().c_str(), far[c].str().c_str(), clicks[c].str().c_str(),
+                fills[c].str("ms").c_str(), layouts[c].str().c_str());
+        say("20 000 against 200: Down %s  End/Home %s  click %s\n",
+            ratio(down[2].med(), down[0].med()).c_str(), ratio(far[2].med(), far[0].med()).c_str(),
+            ratio(clicks[2].med(), clicks[0].med()).c_str());
+        wxFileName::Rmdir(top, wxPATH_RMDIR_RECURSIVE);
+        wxSetWorkingDirectory(opt.inputs);
+        for (const wxSize& size : {wxSize(450, 340), wxSize(1150, 850)})
+            switching(size);
+        say("\n");
+    }
+
+    // Down through twelve 12 MP photos in a window of `size`: after an idle
+    // pause in which the neighbours are prepared, and with them dropped.
+    void switching(const wxSize& size)
+    {
+        wxSetWorkingDirectory(in("jpeg12-420"));
+        auto* frame = new MyFrame(kTitle, wxPoint(0, 0), size);
+        auto* photos = dynamic_cast<PhotoList*>(frame->FindWindow(ID_PHOTO_LIST));
+        imageShow* view = frame->photoPanel->view;
+        frame->Show(true);
+        if (!photos || frame->catalogue.size() < 3 ||
+            !yieldUntil([&] { return view->IsShownOnScreen(); })) {
+            say("12 MP: the frame did not show\n");
+            frame->Destroy();
+            return;
+        }
+        settle();
+        ScreenPixel screen;
+        wxUIActionSimulator sim;
+        XInput input;
+        const wxSize area = view->GetClientSize();
+        const double scale = view->GetContentScaleFactor();
+        // For each photo, a point of the view where it differs from the photo before it.
+        std::vector<Probe> probes;
+        std::vector<wxImage> fitted;
+        for (const auto& p : frame->catalogue)
+            fitted.push_back(fitBitmap(p->image, area, scale).bitmap.ConvertToImage());
+        for (size_t i = 0; i < fitted.size(); ++i) {
+            const wxImage& im = fitted[i];
+            const wxSize f = fitSize(area, frame->catalogue[i]->image.GetSize());
+            if (f.x <= 0 || im.GetWidth() < f.x) {
+                probes.push_back(Probe{wxPoint(), wxColour()});
+                continue;
+            }
+            const wxPoint origin((area.x - f.x) / 2, (area.y - f.y) / 2);
+            Probe probe{wxPoint(), wxColour()};
+            for (int step = 0; step < 400; ++step) {
+                const int x = (f.x / 2 + step * 7) % f.x, y = (f.y / 2 + step * 3) % f.y;
+                const wxColour here(im.GetRed(x, y), im.GetGreen(x, y), im.GetBlue(x, y));
+                const wxImage& before = fitted[(i + fitted.size() - 1) % fitted.size()];
+                if (x < before.GetWidth() && y < before.GetHeight() &&
+                    wxColour(before.GetRed(x, y), before.GetGreen(x, y), before.GetBlue(x, y)) == here)
+                    continue;
+                probe = Probe{view->ClientToScreen(origin + wxPoint(x, y)), here};
+                break;
+            }
+            probes.push_back(probe);
+        }
+        wxRect r;
+        photos->GetItemRect(0, r);
+        sim.MouseMove(photos->rows()->ClientToScreen(r.GetPosition() + wxPoint(20, r.height / 2)));
+        settle();
+        toPainted([&] { input.click(); }, probes[0], screen);
+        Figure with, without;
+        const long last = long(frame->catalogue.size()) - 1;
+        for (int run = 0; run < 2 * (opt.runs + 1); ++run) {
+            long from = photos->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+            if (from >= last) {   // back to the top, untimed
+                toPainted([&] { input.key(XK_Home); }, probes[0], screen);
+                from = 0;
+            }
+            const bool prepared = run % 2 == 0;
+            // Idle time, as between two presses of a person browsing.
+            yieldUntil([&] {
+                wxTheApp->ProcessIdle();
+                return view->prepared().size() == 2;
+            });
+            settle();
+            if (!prepared)
+                view->dropPrepared();
+            const double ms = toPainted([&] { input.key(XK_Down); }, probes[from + 1], screen);
+            if (ms < 0) {
+                say("12 MP: photo %ld did not appear\n", from + 1);
+                break;
+            }
+            if (run >= 2)
+                (prepared ? with : without).runs.push_back(ms);
+        }
+        say("12 MP, Down to the next picture painted in %dx%d: neighbours prepared %s, "
+            "fitted afresh %s\n",
+            area.x, area.y, with.str().c_str(), without.str().c_str());
+        frame->Destroy();
+        settle();
+    }
+
     const Options& opt;
     long long raw12 = 0;  // jpeg12-420's pixel bytes, for the program's memory
 };
@@ -1062,6 +1350,7 @@ public:
         if (opt.inputs.empty() || !wxFileExists(opt.inputs + "/empty/photos.xml")) {
             std::fprintf(stderr, "usage: photoviewer-bench INPUTS [--program PATH] [--runs N] "
                                  "[--only load,memory,startup,select,click,small,paths]\n"
+                                 "[--only load,memory,startup,select,click,small,list]\n"
                                  "                         [--sets jpeg12-420,...] (load and memory)\n"
                                  "INPUTS is the folder that bench/make-inputs writes\n");
             result = 2;
@@ -1095,5 +1384,6 @@ wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 
 int main(int argc, char** argv)
 {
+    XInitThreads();   // the screen is watched from a thread of its own
     return wxEntry(argc, argv);
 }

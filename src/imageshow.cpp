@@ -19,6 +19,36 @@ wxSize fitSize(const wxSize& area, const wxSize& picture)
     return wxSize(fittedW, fittedH);
 }
 
+FittedBitmap fitBitmap(const wxImage& picture, const wxSize& area, double scale)
+{
+    FittedBitmap out;
+    // An invalid wxImage asserts on every size query, so test it first.
+    if (!picture.IsOk())
+        return out;
+    const wxSize fitted = fitSize(area, picture.GetSize());
+    if (fitted.x <= 0 || fitted.y <= 0)
+        return out;
+    out.drawn = fitted;
+    if (fitted == picture.GetSize()) {
+        out.bitmap = wxBitmap(picture);
+        return out;
+    }
+    // A whole number of screen pixels per window unit puts each pixel of
+    // the copy on one pixel of the screen; fewer when the picture has not
+    // that many.
+    int perUnit = scale >= 2 ? static_cast<int>(scale) : 1;
+    while (perUnit > 1 &&
+           (fitted.x * perUnit > picture.GetWidth() || fitted.y * perUnit > picture.GetHeight()))
+        --perUnit;
+    if (perUnit == 1)
+        out.bitmap = wxBitmap(picture.Scale(fitted.x, fitted.y, wxIMAGE_QUALITY_HIGH));
+    else
+        out.bitmap = wxBitmap(picture.Scale(fitted.x * perUnit, fitted.y * perUnit,
+                                            wxIMAGE_QUALITY_HIGH),
+                              -1, perUnit);
+    return out;
+}
+
 wxBEGIN_EVENT_TABLE(imageShow, wxWindow)
     EVT_PAINT(imageShow::OnPaint)
 wxEND_EVENT_TABLE()
@@ -27,6 +57,9 @@ imageShow::imageShow(wxWindow* parent, int id)
     : wxWindow(parent, id, wxPoint(0, 0), wxSize(300, 200),
                wxSUNKEN_BORDER | wxFULL_REPAINT_ON_RESIZE, wxPanelNameStr)
 {
+    // Both pass the event on: the framework's own handling stays as it is.
+    Bind(wxEVT_IDLE, &imageShow::OnIdle, this);
+    Bind(wxEVT_SIZE, &imageShow::OnSize, this);
 }
 
 imageShow::~imageShow()
@@ -34,30 +67,83 @@ imageShow::~imageShow()
     delete bitmap;
 }
 
+double imageShow::screenScale() const
+{
+    return GetContentScaleFactor();
+}
+
 void imageShow::setImage(wxImage* image)
 {
+    // The photo shown until now is a neighbour of the next one, most often:
+    // its bitmap is worth keeping, if the next prepareAhead wants it.
+    left = Shown();
+    if (bitmap && shown.picture)
+        left = Shown{shown.picture, shown.area, shown.scale, FittedBitmap{*bitmap, drawn}};
     delete bitmap;
     bitmap = nullptr;
+    drawn = wxSize();
+    fromPrepared = false;
+    shown = Shown{image, GetClientSize(), screenScale(), FittedBitmap()};
 
-    // An invalid wxImage asserts on every size query, so test it first.
-    if (image->IsOk()) {
-        const wxSize fitted = fitSize(GetClientSize(), image->GetSize());
-        if (fitted == image->GetSize())
-            bitmap = new wxBitmap(*image);
-        else if (fitted.x > 0 && fitted.y > 0)
-            bitmap = new wxBitmap(image->Scale(fitted.x, fitted.y, wxIMAGE_QUALITY_HIGH));
+    const FittedBitmap* ready = ahead.find(image, shown.area, shown.scale);
+    const FittedBitmap made = ready ? FittedBitmap() : fitBitmap(*image, shown.area, shown.scale);
+    const FittedBitmap& result = ready ? *ready : made;
+    if (result.bitmap.IsOk()) {
+        bitmap = new wxBitmap(result.bitmap);
+        drawn = result.drawn;
+        fromPrepared = ready != nullptr;
     }
+    painted = false;
     Refresh(true, nullptr);
+}
+
+void imageShow::prepareAhead(const wxImage* first, const wxImage* second)
+{
+    ahead.want(first, second);
+    if (left.picture && (left.picture == first || left.picture == second))
+        ahead.store(left.picture, left.area, left.scale, left.made);
+    left = Shown();
+}
+
+void imageShow::OnIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    left = Shown();   // not wanted by the last prepareAhead
+    // The shown picture is painted first: its paint is what the user waits for.
+    if (!painted)
+        return;
+    const wxSize area = GetClientSize();
+    const double scale = screenScale();
+    const wxImage* picture = ahead.next(area, scale);
+    if (!picture)
+        return;
+    // What has been painted reaches the screen before the work begins.
+    Update();
+    ahead.store(picture, area, scale, fitBitmap(*picture, area, scale));
+    if (ahead.next(area, scale))
+        event.RequestMore();   // the other one at the next turn
+}
+
+void imageShow::OnSize(wxSizeEvent& event)
+{
+    event.Skip();
+    const wxSize area = GetClientSize();
+    if (area != lastArea)
+        ahead.clear();
+    lastArea = area;
 }
 
 void imageShow::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
     PrepareDC(dc);
+    painted = true;
     if (!bitmap || !bitmap->IsOk())
         return;
+    // Centred by the size it is drawn at, in window units, whatever the
+    // number of pixels the bitmap holds.
     const wxSize area = dc.GetSize();
-    const int x = (area.x - bitmap->GetWidth()) / 2;
-    const int y = (area.y - bitmap->GetHeight()) / 2;
+    const int x = (area.x - drawn.x) / 2;
+    const int y = (area.y - drawn.y) / 2;
     dc.DrawBitmap(*bitmap, x, y, false);
 }

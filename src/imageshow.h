@@ -6,12 +6,21 @@
 #include <wx/image.h>
 #include <wx/window.h>
 
+#include "prepared.h"
+
 // Size at which a picture of size `picture` is shown in an area of size
 // `area`: unchanged when it fits, otherwise reduced by the smaller of the
 // two ratios (the result may have a zero side). The ratios are formed in
 // extended precision and rounded to double, the products are truncated
 // from extended precision: this is what decides the last pixel.
 wxSize fitSize(const wxSize& area, const wxSize& picture);
+
+// The bitmap that shows `picture` fitted to `area` (window units) on a
+// screen of `scale` pixels per window unit. The fit is the same at every
+// scale; a reduced copy gets as many pixels as the screen gives the fitted
+// size, a whole number per window unit, never more than the picture has.
+// An empty bitmap when the picture is empty or shrinks to nothing.
+FittedBitmap fitBitmap(const wxImage& picture, const wxSize& area, double scale);
 
 // The picture area: shows one bitmap, fitted to the client area at the
 // moment the picture is given, centred at every repaint.
@@ -25,13 +34,45 @@ public:
     // one that would shrink to nothing, leaves the view blank.
     void setImage(wxImage* image);
 
+    // The pictures likely to be given next (either may be null): their
+    // bitmaps are made one at a time when the program is idle, for the
+    // current size, and kept until the next call or a resize.
+    void prepareAhead(const wxImage* first, const wxImage* second);
+
     // The bitmap being shown, or null when the view is blank.
     const wxBitmap* shownBitmap() const { return bitmap; }
+    // The size in window units at which it is drawn.
+    wxSize shownSize() const { return drawn; }
+    // Whether the last picture given was shown from a prepared bitmap.
+    bool shownPrepared() const { return fromPrepared; }
+    const PreparedBitmaps& prepared() const { return ahead; }
+    // Forgets the prepared bitmaps: the next picture is fitted afresh.
+    void dropPrepared() { ahead.clear(); }
 
 private:
     void OnPaint(wxPaintEvent& event);
+    void OnIdle(wxIdleEvent& event);
+    void OnSize(wxSizeEvent& event);
+    double screenScale() const;
 
     wxBitmap* bitmap = nullptr;
+    wxSize drawn;
+
+    // What a bitmap was made from and for.
+    struct Shown
+    {
+        const wxImage* picture = nullptr;
+        wxSize area;
+        double scale = 1;
+        FittedBitmap made;
+    };
+    Shown shown;   // the bitmap shown now (its bitmap is `bitmap`)
+    Shown left;    // the one shown before, until the next prepareAhead
+
+    PreparedBitmaps ahead;
+    wxSize lastArea;   // the client size at the last size event
+    bool fromPrepared = false;
+    bool painted = false;   // since the last picture was given
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -370,7 +370,7 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size, 
     menuBar->Append(helpMenu, "&Aide");
     SetMenuBar(menuBar);
 
-    wxListCtrl* list = buildContent();
+    PhotoList* list = buildContent();
     loadXML(_("photos.xml"));
     fillList(list);
 
@@ -380,14 +380,13 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size, 
     wxLog::Resume();
 }
 
-wxListCtrl* MyFrame::buildContent()
+PhotoList* MyFrame::buildContent()
 {
     auto* content = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                 wxCLIP_CHILDREN, wxPanelNameStr);
     auto* box = new wxStaticBoxSizer(wxHORIZONTAL, content, wxEmptyString);
 
-    auto* list = new wxListCtrl(content, ID_PHOTO_LIST, wxDefaultPosition, wxDefaultSize,
-                                wxLC_ICON, wxDefaultValidator, wxListCtrlNameStr);
+    auto* list = new PhotoList(content, ID_PHOTO_LIST, catalogue);
     // On GTK the list's best size follows its items; the list keeps the
     // framework's default control size, 100 pixels wide, whatever it holds.
     list->SetMinSize(wxSize(100, 80));
@@ -400,10 +399,9 @@ wxListCtrl* MyFrame::buildContent()
     return list;
 }
 
-void MyFrame::fillList(wxListCtrl* list)
+void MyFrame::fillList(PhotoList* list)
 {
-    for (size_t i = 0; i < catalogue.size(); ++i)
-        list->InsertItem(static_cast<long>(i), startOf(catalogue[i]->getLabel(), 200));
+    list->showCatalogue();
     // The first photo is shown without selecting its item.
     if (!catalogue.empty())
         photoPanel->setPhoto(catalogue[0].get());
@@ -435,6 +433,11 @@ void MyFrame::OnAbout(wxCommandEvent&)
 void MyFrame::OnSelect(wxListEvent& event)
 {
     const long index = event.GetIndex();
-    if (index >= 0 && static_cast<size_t>(index) < catalogue.size())
-        photoPanel->setPhoto(catalogue[index].get());
+    if (index < 0 || static_cast<size_t>(index) >= catalogue.size())
+        return;
+    photoPanel->setPhoto(catalogue[index].get());
+    // Browsing goes on to a neighbour, most often: have both ready.
+    const size_t i = static_cast<size_t>(index);
+    photoPanel->view->prepareAhead(i > 0 ? &catalogue[i - 1]->image : nullptr,
+                                   i + 1 < catalogue.size() ? &catalogue[i + 1]->image : nullptr);
 }

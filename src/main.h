@@ -11,6 +11,7 @@
 #include <wx/listctrl.h>
 
 #include "photo.h"
+#include "photolist.h"
 #include "photorecord.h"
 
 enum
@@ -91,8 +92,8 @@ public:
     Catalogue catalogue;
 
 private:
-    wxListCtrl* buildContent();
-    void fillList(wxListCtrl* list);
+    PhotoList* buildContent();
+    void fillList(PhotoList* list);
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -87,7 +87,8 @@ TEST_F(BrowserTest, ListsEveryLabelInCatalogueOrder)
     const char* labels[] = {"Rouge", "Vert", "Bleu", "Bleu"};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(list->GetItemText(i), labels[i]);
-    EXPECT_TRUE(list->HasFlag(wxLC_ICON));
+    EXPECT_TRUE(list->HasFlag(wxLC_REPORT) && list->HasFlag(wxLC_NO_HEADER));
+    EXPECT_EQ(list->GetColumnCount(), 1);
     EXPECT_FALSE(list->HasFlag(wxLC_SINGLE_SEL));
     EXPECT_FALSE(list->HasFlag(wxLC_SORT_ASCENDING) || list->HasFlag(wxLC_SORT_DESCENDING));
     EXPECT_EQ(list->GetParent(), frame->photoPanel->GetParent());

@@ -1,0 +1,65 @@
+#ifndef PHOTOVIEWER_PREPARED_H
+#define PHOTOVIEWER_PREPARED_H
+
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/gdicmn.h>
+#include <wx/image.h>
+
+// A picture made ready to draw: its bitmap, and the size in window units at
+// which it is drawn (the bitmap may hold more pixels on a high-density screen).
+struct FittedBitmap
+{
+    wxBitmap bitmap;
+    wxSize drawn;
+};
+
+// The bitmaps of the photos next to the shown one, made while the program
+// is idle so that moving to one of them costs no reduction. Each is kept
+// with the picture, the client size and the screen's scale it was made
+// for, and used only for those. The pictures are the catalogue's, which
+// outlive the view and never change.
+class PreparedBitmaps
+{
+public:
+    // The pictures to prepare from now on (null ones are left out); the
+    // bitmaps of any others are dropped.
+    void want(const wxImage* first, const wxImage* second);
+
+    // A wanted picture that has no bitmap for this area and scale yet, or null.
+    const wxImage* next(const wxSize& area, double scale) const;
+
+    // Keeps the bitmap of a wanted picture; others are not kept.
+    void store(const wxImage* picture, const wxSize& area, double scale, const FittedBitmap& made);
+
+    // The bitmap made for exactly this picture, area and scale, or null.
+    const FittedBitmap* find(const wxImage* picture, const wxSize& area, double scale) const;
+
+    // Forgets every bitmap and every wish.
+    void clear();
+
+    size_t size() const { return entries.size(); }
+
+private:
+    // The members are read in prepared.cpp, which cppcheck does not see
+    // when it checks this header.
+    struct Entry
+    {
+        // cppcheck-suppress unusedStructMember
+        const wxImage* picture;
+        // cppcheck-suppress unusedStructMember
+        const wxObjectRefData* pixels;   // which pixels the picture held then
+        wxSize area;
+        // cppcheck-suppress unusedStructMember
+        double scale;
+        FittedBitmap made;
+    };
+
+    bool wanted(const wxImage* picture) const;
+
+    std::vector<const wxImage*> wishes;   // at most two
+    std::vector<Entry> entries;           // at most one for each wish
+};
+
+#endif
