@@ -1,7 +1,6 @@
 #ifndef PHOTOVIEWER_MAIN_H
 #define PHOTOVIEWER_MAIN_H
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -10,6 +9,7 @@
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 
+#include "loadprogress.h"
 #include "photo.h"
 #include "photorecord.h"
 
@@ -33,29 +33,6 @@ constexpr int maxCatalogueDepth = 10000;
 // how many came before it, how many there are, and its label.
 using LoadObserver = std::function<void(size_t done, size_t total, const wxString& label)>;
 bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserver& observer = {});
-
-class wxProgressDialog;
-
-// The progress window of a long catalogue load: it appears only once the
-// load has lasted `delay`, and goes away with this object.
-class LoadProgress
-{
-public:
-    static std::chrono::milliseconds delay;
-
-    LoadProgress();
-    ~LoadProgress();
-    LoadProgress(const LoadProgress&) = delete;
-    LoadProgress& operator=(const LoadProgress&) = delete;
-
-    void step(size_t done, size_t total, const wxString& label);
-    wxProgressDialog* window() const { return dialog; }
-
-private:
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point start = Clock::now(), shown;
-    wxProgressDialog* dialog = nullptr;
-};
 
 class MyApp : public wxApp
 {
