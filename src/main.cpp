@@ -232,6 +232,19 @@ bool CatalogueParser::parse(const char* bytes, size_t size)
 
 }
 
+// The photos left without their pictures, one error for each cause.
+static void reportUnloaded(size_t noMemory, size_t stopped, size_t total)
+{
+    if (noMemory != 0)
+        wxLogError(noMemory == 1 ? wxString(L"Mémoire insuffisante : %zu photo sur %zu n'a pas été chargée.")
+                                 : wxString(L"Mémoire insuffisante : %zu photos sur %zu n'ont pas été chargées."),
+                   noMemory, total);
+    if (stopped != 0)
+        wxLogError(stopped == 1 ? wxString(L"Chargement arrêté : %zu photo sur %zu n'a pas été chargée.")
+                                : wxString(L"Chargement arrêté : %zu photos sur %zu n'ont pas été chargées."),
+                   stopped, total);
+}
+
 bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserver& observer)
 {
     wxMemoryBuffer document;
@@ -255,14 +268,19 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
     // photo's texts are copied into its record and given back at once, so
     // that they are not held twice while the pictures are decoded.
     const size_t total = parser.photos.size();
+    size_t noMemory = 0, stopped = 0;
     for (size_t i = 0; i < total; ++i) {
         const wxString* f = parser.photos[i].fields;
-        if (observer)
-            observer(i, total, f[0]);
-        catalogue.push_back(std::make_unique<Photo>(int(i), f[0], f[1], f[2], f[3], f[4]));
+        if (stopped == 0 && observer && !observer(i, total, f[0]))
+            stopped = total - i;
+        auto photo = std::make_unique<Photo>(int(i), f[0], f[2], f[3], f[4]);
+        if (stopped == 0 && loadPicture(photo->image, f[1]) == PictureLoad::noMemory)
+            ++noMemory;
+        catalogue.push_back(std::move(photo));
         for (wxString& text : parser.photos[i].fields)
             wxString().swap(text);
     }
+    reportUnloaded(noMemory, stopped, total);
     return true;
 }
 
@@ -360,7 +378,7 @@ void MyFrame::loadXML(wxString path)
     LoadProgress progress;
     const bool loaded = readCatalogue(path, catalogue, [&progress](size_t done, size_t total,
                                                                    const wxString& label) {
-        progress.step(done, total, label);
+        return progress.step(done, total, label);
     });
     if (!loaded)
         wxMessageBox(_(L"Fichier mal formé"), "Message", wxOK | wxCENTRE, nullptr);
