@@ -30,7 +30,7 @@ wxString LoadProgress::timeLeftText(double seconds)
 {
     long n;
     const wchar_t* unit;
-    if (seconds < 59.5) {
+    if (seconds < 57.5) {
         // Tens of seconds by fives: the estimate is not finer than that.
         n = seconds < 10 ? std::lround(std::max(seconds, 1.0)) : std::lround(seconds / 5) * 5;
         unit = L"s";
