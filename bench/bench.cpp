@@ -13,7 +13,7 @@
 //   memcheck   the load with the memory checks against the load with a
 //              budget that reads nothing, and the checks' own cost;
 //   reserve    what the program takes beyond its pictures once its window,
-//              a fitted picture, the log's window and the About box are up.
+//              a fitted picture and the log's window are up.
 //
 // It needs an X server of its own (xvfb-run) and the folder that
 // bench/make-inputs writes. scripts/bench builds and runs it.
@@ -437,8 +437,8 @@ int memoryChild(const wxString& mode, const wxString& dir)
 // ---------------------------------------------------------------- reserve
 
 // Run in a process of its own (--reserve-child DIR): the program's frame on
-// the catalogue in DIR, made larger, then its log's window and the About
-// box, each measured while open. Prints the growth of the address space and
+// the catalogue in DIR, made larger, then its log's window, measured while
+// open. Prints the growth of the address space and
 // of resident memory from before the frame, less the pictures' pixels.
 class ReserveProbe : public wxTimer
 {
@@ -452,6 +452,7 @@ public:
         for (const auto& p : frame->catalogue)
             raw += pixelBytes(p->image);
         frame->Show(true);
+        frame->SetSize(1200, 900);   // a larger picture area to draw
         Start(50);
     }
 
@@ -465,15 +466,7 @@ public:
         if (modal) {
             modal->EndModal(wxID_OK);
             ++closed;
-            if (closed == 1) {
-                // The log's window is gone: a larger frame, then the About box.
-                frame->SetSize(1200, 900);
-                frame->CallAfter([this] {
-                    wxCommandEvent about(wxEVT_COMMAND_MENU_SELECTED, wxID_ABOUT);
-                    frame->GetEventHandler()->ProcessEvent(about);
-                });
-            }
-        } else if (closed >= 2 || ++ticks > 600) {
+        } else if (closed >= 1 || ++ticks > 600) {
             Stop();
             std::printf("reserve size %ld rss %ld raw %lld\n", sizeMax - size0, rssMax - rss0,
                         raw);
@@ -1099,8 +1092,7 @@ private:
     }
 
     // What the program takes beyond its pictures: the frame made larger with
-    // a 12 MP picture fitted, the log's window holding a thousand reports,
-    // the About box.
+    // a 12 MP picture fitted and the log's window holding a thousand reports.
     void reserve()
     {
         say("== reserve: growth beyond the pictures, from before the frame to its windows "
@@ -1111,7 +1103,10 @@ private:
         const std::vector<wxString> big = picturesOf(in("jpeg12-420") + "/photos.xml");
         std::string xml = "<photos>";
         if (!big.empty())
-            xml += "<photo><nom>grande</nom><img>" + std::string(big[0].utf8_str()) +
+            xml += "<photo><nom>grande</nom><img>" +
+                   std::string(wxFileName(big[0]).IsAbsolute()
+                                   ? big[0].utf8_str()
+                                   : (in("jpeg12-420") + "/" + big[0]).utf8_str()) +
                    "</img></photo>";
         for (int i = 0; i < 1000; ++i)
             xml += "<photo><nom>absente</nom><img>absente-" + std::to_string(i) +
@@ -1137,9 +1132,9 @@ private:
         wxRemoveFile(dir + "/photos.xml");
         wxRmdir(dir);
         say("largest of the runs, less %.1f MB of pixels: address space +%.1f MB, resident "
-            "+%.1f MB; reserve kept %.0f MB\n\n",
+            "+%.1f MB; reserve kept: %.0f MB of address space, %.0f MB of memory\n\n",
             raw / 1e6, (sizeKb * 1024.0 - raw) / 1e6, (rssKb * 1024.0 - raw) / 1e6,
-            MemoryBudget::reserve / 1048576.0);
+            MemoryBudget::reserve.addressSpace / 1048576.0, MemoryBudget::reserve.memory / 1048576.0);
     }
 
     const Options& opt;
@@ -1158,6 +1153,7 @@ public:
         if (argc >= 3 && argv[1] == "--reserve-child") {
             SetExitOnFrameDelete(false);
             const wxString dir = argv[2];
+            delete wxLog::SetActiveTarget(new wxLogGui);   // the program's own log window
             CallAfter([dir] { new ReserveProbe(dir); });
             result = 0;
             return true;

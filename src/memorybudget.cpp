@@ -12,19 +12,27 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-// What is kept free for the window system and drawing: provisional, until
-// measured.
-const uint64_t MemoryBudget::reserve = uint64_t{256} << 20;
+// Measured with the benchmark's "reserve" section: from the start of the
+// load to the frame shown at 1200 x 900 with a 12 MP picture fitted and the
+// log's window open with a thousand reports, the process grows, beyond the
+// picture's pixels, by 16 MB of resident memory and by 157 MB of address
+// space (GTK's threads each reserve a malloc arena of 64 MB). The reserve
+// is four times the first, for a log of thousands of reports and a larger
+// screen, and the second with an arena to spare.
+const MemoryReserve MemoryBudget::reserve = {uint64_t{64} << 20, uint64_t{256} << 20};
 
 uint64_t MemoryRoom::least() const
 {
     return std::min({system, cgroup, addressSpace});
 }
 
-bool pictureFits(const MemoryRoom& room, uint64_t need, uint64_t reserve)
+bool pictureFits(const MemoryRoom& room, uint64_t need, const MemoryReserve& reserve)
 {
-    const uint64_t least = room.least();
-    return least >= reserve && least - reserve >= need;
+    auto leaves = [need](uint64_t figure, uint64_t kept) {
+        return figure >= kept && figure - kept >= need;
+    };
+    return leaves(std::min(room.system, room.cgroup), reserve.memory) &&
+           leaves(room.addressSpace, reserve.addressSpace);
 }
 
 namespace {
@@ -236,8 +244,9 @@ bool MemoryBudget::admit(uint64_t need)
     };
     // The figures are trusted between readings only while the room left is
     // twice what this picture asks for: near the limit, each picture reads.
-    const uint64_t wanted = need > MemoryRoom::unlimited / 2 - reserve ? MemoryRoom::unlimited
-                                                                       : 2 * (need + reserve);
+    const uint64_t kept = std::max(reserve.memory, reserve.addressSpace);
+    const uint64_t wanted = need > MemoryRoom::unlimited / 2 - kept ? MemoryRoom::unlimited
+                                                                    : 2 * (need + kept);
     if (!haveRoom || now - readAt > std::chrono::milliseconds(100) ||
         less(room, taken).least() < wanted) {
         room = read();

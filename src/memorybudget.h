@@ -19,9 +19,17 @@ struct MemoryRoom
     uint64_t least() const;
 };
 
+// What is kept for everything but the pictures: of memory (the system's and
+// the cgroup's figures) and of address space.
+struct MemoryReserve
+{
+    uint64_t memory;
+    uint64_t addressSpace;
+};
+
 // Whether a picture that needs `need` bytes may be decoded in `room` and
-// still leave `reserve` bytes for everything else.
-bool pictureFits(const MemoryRoom& room, uint64_t need, uint64_t reserve);
+// still leave the reserve for everything else.
+bool pictureFits(const MemoryRoom& room, uint64_t need, const MemoryReserve& reserve);
 
 // What the process can still have, as the system tells it now: MemAvailable
 // from /proc/meminfo; the tightest memory limit of its cgroup and the groups
@@ -41,7 +49,7 @@ public:
 
     // What is kept free for the window system, the windows, the drawing of
     // the shown picture and the log's messages (see memorybudget.cpp).
-    static const uint64_t reserve;
+    static const MemoryReserve reserve;
 
     static MemoryBudget& process();
 

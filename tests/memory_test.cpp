@@ -20,21 +20,27 @@ TEST(MemoryDecision, APictureFitsOnlyWithTheReserveLeftUnderEveryLimit)
     {
         const char* what;
         MemoryRoom room;
-        uint64_t need, reserve;
+        uint64_t need;
+        MemoryReserve reserve;
         bool fits;
     } cases[] = {
-        {"no limit at all", {}, 7000 * MB, 256 * MB, true},
-        {"the largest need under no limit", {}, none, 0, true},
-        {"exactly the need and the reserve", {1000 * MB, none, none}, 744 * MB, 256 * MB, true},
-        {"a byte short", {1000 * MB, none, none}, 744 * MB + 1, 256 * MB, false},
-        {"the cgroup is the tightest", {8000 * MB, 300 * MB, none}, 84 * MB, 256 * MB, false},
-        {"the cgroup leaves enough", {8000 * MB, 400 * MB, none}, 84 * MB, 256 * MB, true},
-        {"the address space is the tightest", {8000 * MB, 4000 * MB, 200 * MB}, 1 * MB, 256 * MB,
+        {"no limit at all", {}, 7000 * MB, {64 * MB, 256 * MB}, true},
+        {"the largest need under no limit", {}, none, {0, 0}, true},
+        {"exactly the need and the reserve", {1000 * MB, none, none}, 936 * MB, {64 * MB, 256 * MB},
+         true},
+        {"a byte short", {1000 * MB, none, none}, 936 * MB + 1, {64 * MB, 256 * MB}, false},
+        {"the cgroup is the tightest", {8000 * MB, 140 * MB, none}, 84 * MB, {64 * MB, 256 * MB},
          false},
-        {"less room than the reserve", {100 * MB, none, none}, 0, 256 * MB, false},
-        {"no room", {0, 0, 0}, 0, 0, true},
-        {"no room, a byte needed", {0, none, none}, 1, 0, false},
-        {"a need beyond any room", {none - 1, none, none}, none, 0, false},
+        {"the cgroup leaves enough", {8000 * MB, 150 * MB, none}, 84 * MB, {64 * MB, 256 * MB},
+         true},
+        {"the address space keeps its own reserve", {8000 * MB, 4000 * MB, 300 * MB}, 84 * MB,
+         {64 * MB, 256 * MB}, false},
+        {"the address space leaves enough", {8000 * MB, 4000 * MB, 341 * MB}, 84 * MB,
+         {64 * MB, 256 * MB}, true},
+        {"less memory than its reserve", {50 * MB, none, none}, 0, {64 * MB, 0}, false},
+        {"no room", {0, 0, 0}, 0, {0, 0}, true},
+        {"no room, a byte needed", {0, none, none}, 1, {0, 0}, false},
+        {"a need beyond any room", {none - 1, none, none}, none, {0, 0}, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(pictureFits(c.room, c.need, c.reserve), c.fits) << c.what;
@@ -50,7 +56,8 @@ struct FakeRoom
 TEST(MemoryBudgetTest, CountsWhatItLetThroughUntilTheFiguresAreReadAgain)
 {
     FakeRoom fake;
-    fake.room.cgroup = MemoryBudget::reserve + 100 * MB;
+    const uint64_t kept = MemoryBudget::reserve.memory;
+    fake.room.cgroup = kept + 100 * MB;
     MemoryBudget& budget = MemoryBudget::process();
     const MemoryBudget::Source previous = budget.setSource([&fake] {
         ++fake.reads;
@@ -61,11 +68,11 @@ TEST(MemoryBudgetTest, CountsWhatItLetThroughUntilTheFiguresAreReadAgain)
     EXPECT_TRUE(budget.admit(60 * MB));
     EXPECT_TRUE(budget.admit(60 * MB));
     EXPECT_GE(fake.reads, 2);
-    fake.room.cgroup = MemoryBudget::reserve + 50 * MB;   // the pictures now hold the memory
+    fake.room.cgroup = kept + 50 * MB;   // the pictures now hold the memory
     EXPECT_FALSE(budget.admit(60 * MB));
     EXPECT_TRUE(budget.admit(40 * MB));                    // a smaller one still fits
     fake.room.cgroup = none;
-    fake.room.addressSpace = MemoryBudget::reserve - 1;
+    fake.room.addressSpace = MemoryBudget::reserve.addressSpace - 1;
     EXPECT_FALSE(budget.admit(0));
 
     // With room to spare, most pictures are admitted without a reading.
