@@ -33,7 +33,9 @@ protected:
 private:
     struct Record
     {
+        // cppcheck-suppress unusedStructMember ; read in the .cpp
         wxLogLevel level;
+        // cppcheck-suppress unusedStructMember
         wxString msg;
         wxLogRecordInfo info;
     };

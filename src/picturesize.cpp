@@ -374,7 +374,7 @@ uint64_t pictureNeed(wxBitmapType type, const PictureSize& size, uint64_t fileSi
             const uint64_t blocks = mulSat((w + 15) / 16 * 16, (h + 15) / 16 * 16);
             transient = mulSat(mulSat(blocks, 2), size.components);
         } else {
-            transient = mulSat(mulSat(w, 16 * 4), size.components);   // a band of rows
+            transient = mulSat(mulSat(w, uint64_t{16} * 4), size.components);   // a band of rows
         }
         break;
     case wxBITMAP_TYPE_PNG:
