@@ -116,6 +116,9 @@ TEST(MemoryShortage, PicturesThatDoNotFitAreListedWithoutThemInOneReport)
 
 TEST(MemoryShortage, ADecodersFailedAllocationIsReportedAsMemoryNotAsDamage)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory needs terabytes of address space";
+#endif
     TempDir dir;
     writePicture("large.jpg", 4000, 3000, *wxGREEN, wxBITMAP_TYPE_JPEG);
     writePicture("damaged.png", 64, 64, *wxGREEN, wxBITMAP_TYPE_PNG);
