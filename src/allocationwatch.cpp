@@ -3,36 +3,80 @@
 #include <cerrno>
 #include <cstdlib>
 
-AllocationWatch::AllocationWatch() : previous(wxLog::SetActiveTarget(this))
+static DecodeLog* installed = nullptr;
+
+DecodeLog::DecodeLog() : previous(wxLog::SetActiveTarget(this)), outer(installed)
 {
+    installed = this;
+}
+
+DecodeLog::~DecodeLog()
+{
+    release();
+    installed = outer;
+    wxLog::SetActiveTarget(previous);
+}
+
+DecodeLog* DecodeLog::current()
+{
+    return installed;
+}
+
+void DecodeLog::pass(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info)
+{
+    if (previous)
+        previous->LogRecord(level, msg, info);
+}
+
+void DecodeLog::release()
+{
+    holding = false;
+    std::vector<Record> records;
+    records.swap(held);
+    for (const Record& r : records)
+        pass(r.level, r.msg, r.info);
+}
+
+void DecodeLog::discard()
+{
+    holding = false;
+    held.clear();
+}
+
+void DecodeLog::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info)
+{
+    if (holding)
+        held.push_back({level, msg, info});
+    else
+        pass(level, msg, info);
+}
+
+AllocationWatch::AllocationWatch()
+{
+    log = DecodeLog::current();
+    if (!log) {
+        own = std::make_unique<DecodeLog>();
+        log = own.get();
+    }
+    log->hold();
     errno = 0;
 }
 
 AllocationWatch::~AllocationWatch()
 {
-    wxLog::SetActiveTarget(previous);
-    for (const Record& r : held)
-        wxLog::OnLog(r.level, r.msg, r.info);
-}
-
-void AllocationWatch::DoLogRecord(wxLogLevel level, const wxString& msg,
-                                  const wxLogRecordInfo& info)
-{
-    held.push_back({level, msg, info});
+    log->release();
 }
 
 bool AllocationWatch::ranOutOfMemory(uint64_t need)
 {
-    bool failed = errno == ENOMEM;
-    if (!failed && need <= SIZE_MAX) {
+    bool failed = errno == ENOMEM || need > SIZE_MAX;
+    if (!failed) {
         // Not touched: the question is whether the allocation is granted.
         void* probe = std::malloc(size_t(need));
         failed = probe == nullptr;
         std::free(probe);
-    } else if (need > SIZE_MAX) {
-        failed = true;
     }
     if (failed)
-        held.clear();
+        log->discard();
     return failed;
 }

@@ -14,6 +14,7 @@
 #include <wx/strconv.h>
 #include <wx/wfstream.h>
 
+#include "allocationwatch.h"
 #include "icon.h"
 
 namespace {
@@ -247,6 +248,8 @@ static void reportUnloaded(size_t noMemory, size_t stopped, size_t total)
 
 bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserver& observer)
 {
+    // Before anything is logged: see DecodeLog.
+    const DecodeLog decodeLog;
     wxMemoryBuffer document;
     {
         wxFileInputStream file(path);   // logs "can't open file" itself

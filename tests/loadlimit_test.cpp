@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -145,9 +146,19 @@ TEST(MemoryShortage, ADecodersFailedAllocationIsReportedAsMemoryNotAsDamage)
                               rlim_t(pages * sysconf(_SC_PAGESIZE) + (16 << 20))};
         char answer[3] = {'?', '?', '?'};
         if (pages > 0 && setrlimit(RLIMIT_AS, &limit) == 0) {
+            // The heap may hold room freed by earlier tests: taken here, all
+            // but 8 MB, so that small allocations work and 36 MB cannot.
+            std::vector<void*> eaten;
+            while (void* block = std::malloc(1 << 20))
+                eaten.push_back(block);
+            for (int i = 0; i < 8 && !eaten.empty(); ++i) {
+                std::free(eaten.back());
+                eaten.pop_back();
+            }
             LogCapture log;
             wxImage image;
-            answer[0] = loadPicture(image, "large.jpg") == PictureLoad::noMemory ? 'm' : 'x';
+            const PictureLoad result = loadPicture(image, "large.jpg");
+            answer[0] = result == PictureLoad::noMemory ? 'm' : result == PictureLoad::failed ? 'f' : 'd';
             answer[1] = log.entries.empty() ? 'q' : 'r';
             // A damaged file stays a damaged file, with its decoder's report.
             wxImage small;
@@ -162,10 +173,61 @@ TEST(MemoryShortage, ADecodersFailedAllocationIsReportedAsMemoryNotAsDamage)
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_EQ(got, 3);
-    EXPECT_EQ(answer[0], 'm') << "the failed allocation is a lack of memory";
+    EXPECT_EQ(answer[0], 'm') << "the failed allocation is a lack of memory (f: failed, d: decoded)";
     EXPECT_EQ(answer[1], 'q') << "the decoder's report of a damaged file is dropped";
     EXPECT_EQ(answer[2], 'f');
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Records what reaches it and when it is first asked to show it.
+class FlushWatch : public wxLog
+{
+public:
+    void Flush() override
+    {
+        if (!texts.empty() && flushedAt < 0)
+            flushedAt = int(texts.size());
+        wxLog::Flush();
+    }
+    std::vector<wxString> texts;
+    int flushedAt = -1;
+
+protected:
+    void DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&) override
+    {
+        texts.push_back(msg);
+    }
+};
+
+TEST(DecoderReports, ReachTheLogInOrderAndOnlyOnceTheFrameIsUp)
+{
+    TempDir dir;
+    writePicture("good.png", 40, 30, *wxRED);
+    writePicture("damaged.png", 64, 64, *wxGREEN);
+    {
+        std::vector<unsigned char> bytes = fileBytes("damaged.png");
+        bytes.resize(bytes.size() / 2);
+        wxFile("damaged.png", wxFile::write).Write(bytes.data(), bytes.size());
+    }
+    dir.write("photos.xml", catalogueOf({"absente.png", "good.png", "damaged.png", "good.png",
+                                         "absente-2.png"}));
+    auto* log = new FlushWatch;
+    wxLog* previous = wxLog::SetActiveTarget(log);
+    auto* frame = new MyFrame("Visualisation de photos", wxPoint(50, 50), wxSize(450, 340));
+    EXPECT_EQ(log->flushedAt, -1) << "the log was shown while the frame was being built";
+    frame->Show(true);
+    EXPECT_TRUE(yieldUntil([&] { return log->flushedAt >= 0; }));
+    ASSERT_GE(log->texts.size(), 3u);
+    EXPECT_EQ(log->texts.front(), "Can't load image from file 'absente.png': file does not exist.");
+    EXPECT_EQ(log->texts.back(), "Can't load image from file 'absente-2.png': file does not exist.");
+    bool decoderSpoke = false;   // libpng's report of the cut file, between the two
+    for (size_t i = 1; i + 1 < log->texts.size(); ++i)
+        decoderSpoke |= log->texts[i].Contains("PNG");
+    EXPECT_TRUE(decoderSpoke) << log->texts.size();
+    EXPECT_TRUE(frame->catalogue[1]->image.IsOk());
+    frame->Destroy();
+    wxLog::SetActiveTarget(previous);
+    delete log;
 }
 
 // ---------------------------------------------------------------- stop
