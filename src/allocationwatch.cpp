@@ -5,7 +5,15 @@
 
 static DecodeLog* installed = nullptr;
 
-DecodeLog::DecodeLog() : previous(wxLog::SetActiveTarget(this)), outer(installed)
+// The framework makes its log window's target on first use: made here, so
+// that there is one to pass the reports on to.
+static wxLog* replace(wxLog* by)
+{
+    wxLog::GetActiveTarget();
+    return wxLog::SetActiveTarget(by);
+}
+
+DecodeLog::DecodeLog() : previous(replace(this)), outer(installed)
 {
     installed = this;
 }

@@ -16,10 +16,14 @@
 // load to the frame shown at 1200 x 900 with a 12 MP picture fitted and the
 // log's window open with a thousand reports, the process grows, beyond the
 // picture's pixels, by 16 MB of resident memory and by 157 MB of address
-// space (GTK's threads each reserve a malloc arena of 64 MB). The reserve
-// is four times the first, for a log of thousands of reports and a larger
-// screen, and the second with an arena to spare.
-const MemoryReserve MemoryBudget::reserve = {uint64_t{64} << 20, uint64_t{256} << 20};
+// space. The address space moves most from run to run: GTK's threads each
+// reserve a malloc arena of 64 MB (and a stack of 8 MB), and the real
+// program with its window up was seen at anywhere from 200 to 475 MB; with
+// 256 MB kept, a run under a tight limit ended with its frame never mapped.
+// Kept: four times the resident growth, for a log of thousands of reports
+// and a larger screen, and 512 MB of address space, the largest spread seen
+// with an arena and a thread to spare.
+const MemoryReserve MemoryBudget::reserve = {uint64_t{64} << 20, uint64_t{512} << 20};
 
 uint64_t MemoryRoom::least() const
 {
