@@ -1071,22 +1071,30 @@ private:
             }
             const wxBitmapType type =
                 name == std::string("png12") ? wxBITMAP_TYPE_PNG : wxBITMAP_TYPE_JPEG;
-            Figure checks;
+            // The header and the need of every picture, then one reading of
+            // the system's figures: the loader reads them at most every
+            // 100 ms, and for every picture only once near the limit.
+            Figure headers, reading;
             for (int run = 0; run < opt.runs; ++run) {
-                const auto t0 = Clock::now();
+                auto t0 = Clock::now();
                 uint64_t sum = 0;
-                for (const auto& head : heads) {
+                for (const auto& head : heads)
                     sum += pictureNeed(type, readPictureSize(type, head.data(), head.size()),
                                        head.size());
+                headers.runs.push_back(msSince(t0) + (sum == 0 ? 1e-9 : 0));
+                t0 = Clock::now();
+                for (int i = 0; i < 1000; ++i)
                     sum += systemMemoryRoom().least() & 1;
-                }
-                checks.runs.push_back(msSince(t0) + (sum == 0 ? 1e-9 : 0));
+                reading.runs.push_back(msSince(t0) / 1000 + (sum == 0 ? 1e-9 : 0));
             }
+            const double load = std::max(1e-9, with.med());
+            const double usual = headers.med() + reading.med() * (load / 100 + 1);
+            const double tight = headers.med() + reading.med() * double(files.size());
             say("%-12s %5zu files  with checks %s  without %s  ratio %s\n", name, files.size(),
                 with.str().c_str(), without.str().c_str(), pairedRatio(with, without).c_str());
-            say("%-12s checks alone, reading the figures for every picture: %s = %.2f %% of "
-                "the load\n",
-                "", checks.str().c_str(), 100 * checks.med() / std::max(1e-9, with.med()));
+            say("%-12s headers and needs %s, one reading of the figures %.3f ms: checks "
+                "%.2f %% of the load (%.2f %% near the limit, a reading per picture)\n",
+                "", headers.str().c_str(), reading.med(), 100 * usual / load, 100 * tight / load);
         }
         say("\n");
     }

@@ -246,13 +246,14 @@ bool MemoryBudget::admit(uint64_t need)
                 *figure -= std::min(*figure, taken);
         return left;
     };
-    // The figures are trusted between readings only while the room left is
-    // twice what this picture asks for: near the limit, each picture reads.
-    const uint64_t kept = std::max(reserve.memory, reserve.addressSpace);
-    const uint64_t wanted = need > MemoryRoom::unlimited / 2 - kept ? MemoryRoom::unlimited
-                                                                    : 2 * (need + kept);
+    // The figures are trusted between readings only while twice this
+    // picture and 32 MB more would still fit: what else takes memory in
+    // 100 ms is small, and near the limit each picture reads them.
+    const uint64_t margin = need > (MemoryRoom::unlimited - (uint64_t{32} << 20)) / 2
+                                ? MemoryRoom::unlimited
+                                : 2 * need + (uint64_t{32} << 20);
     if (!haveRoom || now - readAt > std::chrono::milliseconds(100) ||
-        less(room, taken).least() < wanted) {
+        !pictureFits(less(room, taken), margin, reserve)) {
         room = read();
         taken = 0;
         readAt = now;
