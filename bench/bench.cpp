@@ -10,11 +10,15 @@
 //              same picture, and a simulated click to the new picture painted;
 //   memory     peak memory above an empty catalogue against the pixel bytes;
 //   small      10 000 small pictures: load, list fill, frame shown;
-//   paths      finding the files of image paths written for another system.
+//   paths      finding the files of image paths written for another system;
 //   list       the real window on 200, 2 000 and 20 000 photos: a key or a
 //              click to the new picture painted, the list's fill and first
 //              layout; and Down to the next 12 MP picture painted, with the
-//              neighbours prepared while idle and without.
+//              neighbours prepared while idle and without;
+//   memcheck   the load with the memory checks against the load with a
+//              budget that reads nothing, and the checks' own cost;
+//   reserve    what the program takes beyond its pictures once its window,
+//              a fitted picture and the log's window are up.
 //
 // It needs an X server of its own (xvfb-run) and the folder that
 // bench/make-inputs writes. scripts/bench builds and runs it.
@@ -48,6 +52,7 @@ extern "C" {
 
 #include <wx/app.h>
 #include <wx/arrstr.h>
+#include <wx/dialog.h>
 #include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -55,6 +60,7 @@ extern "C" {
 #include <wx/image.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/xml/xml.h>
@@ -62,6 +68,8 @@ extern "C" {
 #include "imageshow.h"
 #include "main.h"
 #include "picturepath.h"
+#include "memorybudget.h"
+#include "picturesize.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -436,6 +444,61 @@ int memoryChild(const wxString& mode, const wxString& dir)
     return 0;
 }
 
+// ---------------------------------------------------------------- reserve
+
+// Run in a process of its own (--reserve-child DIR): the program's frame on
+// the catalogue in DIR, made larger, then its log's window, measured while
+// open. Prints the growth of the address space and
+// of resident memory from before the frame, less the pictures' pixels.
+class ReserveProbe : public wxTimer
+{
+public:
+    explicit ReserveProbe(const wxString& dir)
+    {
+        wxSetWorkingDirectory(dir);
+        size0 = statusField("self", "VmSize");
+        rss0 = statusField("self", "VmRSS");
+        frame = new MyFrame(kTitle, wxPoint(50, 50), wxSize(450, 340));
+        for (const auto& p : frame->catalogue)
+            raw += pixelBytes(p->image);
+        frame->Show(true);
+        frame->SetSize(1200, 900);   // a larger picture area to draw
+        Start(50);
+    }
+
+    void Notify() override
+    {
+        measure();
+        wxDialog* modal = nullptr;
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal())
+                modal = d;
+        if (modal) {
+            modal->EndModal(wxID_OK);
+            ++closed;
+        } else if (closed >= 1 || ++ticks > 600) {
+            Stop();
+            std::printf("reserve size %ld rss %ld raw %lld\n", sizeMax - size0, rssMax - rss0,
+                        raw);
+            std::fflush(stdout);
+            frame->Destroy();
+            wxTheApp->ExitMainLoop();
+        }
+    }
+
+private:
+    void measure()
+    {
+        sizeMax = std::max(sizeMax, statusField("self", "VmSize"));
+        rssMax = std::max(rssMax, statusField("self", "VmRSS"));
+    }
+
+    MyFrame* frame;
+    long size0, rss0, sizeMax = 0, rssMax = 0;
+    long long raw = 0;
+    int closed = 0, ticks = 0;
+};
+
 // ---------------------------------------------------------------- start-up
 
 // Starts the real program in a folder and watches the X server for its
@@ -654,6 +717,10 @@ public:
             paths();
         if (opt.wants("list"))
             list();
+        if (opt.wants("memcheck"))
+            memcheck();
+        if (opt.wants("reserve"))
+            reserve();
     }
 
 private:
@@ -1307,6 +1374,116 @@ private:
             area.x, area.y, with.str().c_str(), without.str().c_str());
         frame->Destroy();
         settle();
+    // The memory checks: the load through the system's figures against the
+    // same load through a budget that reads nothing, and the checks alone
+    // (header read, need, budget read) per picture.
+    void memcheck()
+    {
+        say("== memcheck: the load with the memory checks against a budget that reads "
+            "nothing (target: <= 1 %% of the load)\n");
+        for (const char* name : {"jpeg12-420", "png12", "small"}) {
+            if (name != std::string("small") && !opt.wantsSet(name))
+                continue;
+            wxSetWorkingDirectory(in(name));
+            const std::vector<wxString> files = picturesOf("photos.xml");
+            Figure with, withCpu, without, withoutCpu;
+            MemoryBudget& budget = MemoryBudget::process();
+            for (int run = 0; run < opt.runs; ++run) {
+                budget.setSource({});
+                timed(with, withCpu, [] {
+                    Catalogue c;
+                    readCatalogue("photos.xml", c);
+                });
+                budget.setSource([] { return MemoryRoom{}; });
+                timed(without, withoutCpu, [] {
+                    Catalogue c;
+                    readCatalogue("photos.xml", c);
+                });
+            }
+            budget.setSource({});
+            // The checks alone, on the files' first 64 KB already in memory
+            // as the loader has them, and the figures read from the system.
+            std::vector<std::vector<unsigned char>> heads;
+            for (const wxString& f : files) {
+                wxFile file(f);
+                std::vector<unsigned char> head(64 * 1024);
+                head.resize(size_t(std::max<ssize_t>(0, file.Read(head.data(), head.size()))));
+                heads.push_back(std::move(head));
+            }
+            const wxBitmapType type =
+                name == std::string("png12") ? wxBITMAP_TYPE_PNG : wxBITMAP_TYPE_JPEG;
+            // The header and the need of every picture, then one reading of
+            // the system's figures: the loader reads them at most every
+            // 100 ms, and for every picture only once near the limit.
+            Figure headers, reading;
+            for (int run = 0; run < opt.runs; ++run) {
+                auto t0 = Clock::now();
+                uint64_t sum = 0;
+                for (const auto& head : heads)
+                    sum += pictureNeed(type, readPictureSize(type, head.data(), head.size()),
+                                       head.size());
+                headers.runs.push_back(msSince(t0) + (sum == 0 ? 1e-9 : 0));
+                t0 = Clock::now();
+                for (int i = 0; i < 1000; ++i)
+                    sum += systemMemoryRoom().least() & 1;
+                reading.runs.push_back(msSince(t0) / 1000 + (sum == 0 ? 1e-9 : 0));
+            }
+            const double load = std::max(1e-9, with.med());
+            const double usual = headers.med() + reading.med() * (load / 100 + 1);
+            const double tight = headers.med() + reading.med() * double(files.size());
+            say("%-12s %5zu files  with checks %s  without %s  ratio %s\n", name, files.size(),
+                with.str().c_str(), without.str().c_str(), pairedRatio(with, without).c_str());
+            say("%-12s headers and needs %s, one reading of the figures %.3f ms: checks "
+                "%.2f %% of the load (%.2f %% near the limit, a reading per picture)\n",
+                "", headers.str().c_str(), reading.med(), 100 * usual / load, 100 * tight / load);
+        }
+        say("\n");
+    }
+
+    // What the program takes beyond its pictures: the frame made larger with
+    // a 12 MP picture fitted and the log's window holding a thousand reports.
+    void reserve()
+    {
+        say("== reserve: growth beyond the pictures, from before the frame to its windows "
+            "open (the log's with 1000 reports)\n");
+        const wxString dir = wxFileName::CreateTempFileName("reserve");
+        wxRemoveFile(dir);
+        wxMkdir(dir);
+        const std::vector<wxString> big = picturesOf(in("jpeg12-420") + "/photos.xml");
+        std::string xml = "<photos>";
+        if (!big.empty())
+            xml += "<photo><nom>grande</nom><img>" +
+                   std::string(wxFileName(big[0]).IsAbsolute()
+                                   ? big[0].utf8_str()
+                                   : (in("jpeg12-420") + "/" + big[0]).utf8_str()) +
+                   "</img></photo>";
+        for (int i = 0; i < 1000; ++i)
+            xml += "<photo><nom>absente</nom><img>absente-" + std::to_string(i) +
+                   ".jpg</img></photo>";
+        xml += "</photos>";
+        wxFile(dir + "/photos.xml", wxFile::write).Write(xml.data(), xml.size());
+        long sizeKb = 0, rssKb = 0;
+        long long raw = 0;
+        for (int run = 0; run < std::max(1, opt.runs / 2); ++run) {
+            const std::string cmd = "/proc/" + std::to_string(getpid()) +
+                                    "/exe --reserve-child '" + std::string(dir.utf8_str()) + "'";
+            FILE* p = popen(cmd.c_str(), "r");
+            if (!p)
+                continue;
+            char line[256];
+            long sz = 0, rss = 0;
+            while (std::fgets(line, sizeof line, p))
+                std::sscanf(line, "reserve size %ld rss %ld raw %lld", &sz, &rss, &raw);
+            pclose(p);
+            sizeKb = std::max(sizeKb, sz);
+            rssKb = std::max(rssKb, rss);
+        }
+        wxRemoveFile(dir + "/photos.xml");
+        wxRmdir(dir);
+        say("largest of the runs, less %.1f MB of pixels: address space +%.1f MB, resident "
+            "+%.1f MB; reserve kept: %.0f MB of address space, %.0f MB of memory\n\n",
+            raw / 1e6, (sizeKb * 1024.0 - raw) / 1e6, (rssKb * 1024.0 - raw) / 1e6,
+            MemoryBudget::reserve.addressSpace / 1048576.0, MemoryBudget::reserve.memory / 1048576.0);
     }
 
     const Options& opt;
@@ -1322,6 +1499,14 @@ public:
         wxLog::SetLogLevel(wxLOG_Info);   // not the framework's debug messages
         // The program's decoders, for the bare LoadFile as for its records.
         registerImageHandlers();
+        if (argc >= 3 && argv[1] == "--reserve-child") {
+            SetExitOnFrameDelete(false);
+            const wxString dir = argv[2];
+            delete wxLog::SetActiveTarget(new wxLogGui);   // the program's own log window
+            CallAfter([dir] { new ReserveProbe(dir); });
+            result = 0;
+            return true;
+        }
         if (argc >= 4 && argv[1] == "--memory-child") {
             result = memoryChild(argv[2], argv[3]);
             return false;
@@ -1351,6 +1536,7 @@ public:
             std::fprintf(stderr, "usage: photoviewer-bench INPUTS [--program PATH] [--runs N] "
                                  "[--only load,memory,startup,select,click,small,paths]\n"
                                  "[--only load,memory,startup,select,click,small,list]\n"
+                                 "[--only load,memory,startup,select,click,small,memcheck,reserve]\n"
                                  "                         [--sets jpeg12-420,...] (load and memory)\n"
                                  "INPUTS is the folder that bench/make-inputs writes\n");
             result = 2;

@@ -1,7 +1,6 @@
 #include "main.h"
 
 #include <algorithm>
-#include <climits>
 
 #include <expat.h>
 
@@ -10,12 +9,12 @@
 #include <wx/menu.h>
 #include <wx/mstream.h>
 #include <wx/msgdlg.h>
-#include <wx/progdlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/strconv.h>
 #include <wx/wfstream.h>
 
+#include "allocationwatch.h"
 #include "icon.h"
 
 namespace {
@@ -234,7 +233,9 @@ bool CatalogueParser::parse(const char* bytes, size_t size)
 
 }
 
-bool readCatalogueTexts(const wxString& path, std::vector<PhotoTexts>& photos)
+// Reads the document at `path` whole and parses it; false, with the
+// reports in the log, when it cannot be read or is not well-formed.
+static bool parseCatalogue(const wxString& path, CatalogueParser& parser)
 {
     wxMemoryBuffer document;
     {
@@ -247,8 +248,14 @@ bool readCatalogueTexts(const wxString& path, std::vector<PhotoTexts>& photos)
         bytes.CopyTo(document.GetWriteBuf(size), size);
         document.UngetWriteBuf(size);
     }
+    // The buffer is freed on return: the pictures need the memory more.
+    return parser.parse(static_cast<const char*>(document.GetData()), document.GetDataLen());
+}
+
+bool readCatalogueTexts(const wxString& path, std::vector<PhotoTexts>& photos)
+{
     CatalogueParser parser(path);
-    if (!parser.parse(static_cast<const char*>(document.GetData()), document.GetDataLen()))
+    if (!parseCatalogue(path, parser))
         return false;
     for (CatalogueParser::Entry& entry : parser.photos) {
         PhotoTexts texts;
@@ -258,37 +265,42 @@ bool readCatalogueTexts(const wxString& path, std::vector<PhotoTexts>& photos)
     return true;
 }
 
+// The photos left without their pictures, one error for each cause.
+static void reportUnloaded(size_t noMemory, size_t stopped, size_t total)
+{
+    if (noMemory != 0)
+        wxLogError(noMemory == 1 ? wxString(L"Mémoire insuffisante : %zu photo sur %zu n'a pas été chargée.")
+                                 : wxString(L"Mémoire insuffisante : %zu photos sur %zu n'ont pas été chargées."),
+                   noMemory, total);
+    if (stopped != 0)
+        wxLogError(stopped == 1 ? wxString(L"Chargement arrêté : %zu photo sur %zu n'a pas été chargée.")
+                                : wxString(L"Chargement arrêté : %zu photos sur %zu n'ont pas été chargées."),
+                   stopped, total);
+}
+
 bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserver& observer)
 {
-    wxMemoryBuffer document;
-    {
-        wxFileInputStream file(path);   // logs "can't open file" itself
-        if (!file.IsOk())
-            return false;
-        wxMemoryOutputStream bytes;
-        file.Read(bytes);
-        const size_t size = bytes.GetSize();
-        bytes.CopyTo(document.GetWriteBuf(size), size);
-        document.UngetWriteBuf(size);
-    }
-
     CatalogueParser parser(path);
-    if (!parser.parse(static_cast<const char*>(document.GetData()), document.GetDataLen()))
+    if (!parseCatalogue(path, parser))
         return false;
-    document = wxMemoryBuffer();   // the pictures need the memory more
 
     // Only a well-formed catalogue gets records: decoding starts here. Each
     // photo's texts are copied into its record and given back at once, so
     // that they are not held twice while the pictures are decoded.
     const size_t total = parser.photos.size();
+    size_t noMemory = 0, stopped = 0;
     for (size_t i = 0; i < total; ++i) {
         const wxString* f = parser.photos[i].fields;
-        if (observer)
-            observer(i, total, f[0]);
-        catalogue.push_back(std::make_unique<Photo>(int(i), f[0], f[1], f[2], f[3], f[4]));
+        if (stopped == 0 && observer && !observer(i, total, f[0]))
+            stopped = total - i;
+        auto photo = std::make_unique<Photo>(int(i), f[0], f[2], f[3], f[4]);
+        if (stopped == 0 && loadPicture(photo->image, f[1]) == PictureLoad::noMemory)
+            ++noMemory;
+        catalogue.push_back(std::move(photo));
         for (wxString& text : parser.photos[i].fields)
             wxString().swap(text);
     }
+    reportUnloaded(noMemory, stopped, total);
     return true;
 }
 
@@ -297,35 +309,6 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
 static wxString startOf(const wxString& text, size_t length)
 {
     return text.length() <= length ? text : text.Left(length) + L"…";
-}
-
-std::chrono::milliseconds LoadProgress::delay(1000);
-
-LoadProgress::LoadProgress() = default;
-
-LoadProgress::~LoadProgress()
-{
-    if (dialog) {
-        dialog->Hide();   // now: destruction waits for the next idle time
-        dialog->Destroy();
-    }
-}
-
-void LoadProgress::step(size_t done, size_t total, const wxString& label)
-{
-    const Clock::time_point now = Clock::now();
-    if (!dialog) {
-        if (now - start < delay)
-            return;
-        dialog = new wxProgressDialog(wxString(L"Chargement des photos…"), wxEmptyString,
-                                      int(std::min<size_t>(total, INT_MAX)), nullptr,
-                                      wxPD_AUTO_HIDE | wxPD_SMOOTH);
-    } else if (now - shown < std::chrono::milliseconds(50)) {
-        return;   // every update yields to the event loop: keep them few
-    }
-    shown = now;
-    dialog->Update(int(std::min<size_t>(done, INT_MAX)),
-                   wxString::Format("%zu / %zu\n%s", done + 1, total, startOf(label, 60)));
 }
 
 bool MyApp::OnInit()
@@ -413,7 +396,7 @@ void MyFrame::loadXML(wxString path)
     LoadProgress progress;
     const bool loaded = readCatalogue(path, catalogue, [&progress](size_t done, size_t total,
                                                                    const wxString& label) {
-        progress.step(done, total, label);
+        return progress.step(done, total, label);
     });
     if (!loaded)
         wxMessageBox(_(L"Fichier mal formé"), "Message", wxOK | wxCENTRE, nullptr);

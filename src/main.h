@@ -1,7 +1,6 @@
 #ifndef PHOTOVIEWER_MAIN_H
 #define PHOTOVIEWER_MAIN_H
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -10,6 +9,7 @@
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 
+#include "loadprogress.h"
 #include "photo.h"
 #include "photolist.h"
 #include "photorecord.h"
@@ -31,8 +31,13 @@ constexpr int maxCatalogueDepth = 10000;
 // not well-formed XML; a document with another root gives no record and
 // still returns true.
 // `observer`, when given, hears of each photo before its picture is decoded:
-// how many came before it, how many there are, and its label.
-using LoadObserver = std::function<void(size_t done, size_t total, const wxString& label)>;
+// how many came before it, how many there are, and its label; when it
+// answers false the load stops there, and that photo and those after it are
+// listed without their pictures.
+// A picture that would not fit in the memory left is not decoded either.
+// Once the load ends, the log tells in one error each how many photos have
+// no picture for lack of memory and how many because the load was stopped.
+using LoadObserver = std::function<bool(size_t done, size_t total, const wxString& label)>;
 bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserver& observer = {});
 
 // The texts of each photo element, as readCatalogue gives them to its
@@ -44,29 +49,6 @@ struct PhotoTexts
     wxString fields[5];
 };
 bool readCatalogueTexts(const wxString& path, std::vector<PhotoTexts>& photos);
-
-class wxProgressDialog;
-
-// The progress window of a long catalogue load: it appears only once the
-// load has lasted `delay`, and goes away with this object.
-class LoadProgress
-{
-public:
-    static std::chrono::milliseconds delay;
-
-    LoadProgress();
-    ~LoadProgress();
-    LoadProgress(const LoadProgress&) = delete;
-    LoadProgress& operator=(const LoadProgress&) = delete;
-
-    void step(size_t done, size_t total, const wxString& label);
-    wxProgressDialog* window() const { return dialog; }
-
-private:
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point start = Clock::now(), shown;
-    wxProgressDialog* dialog = nullptr;
-};
 
 class MyApp : public wxApp
 {

@@ -1,5 +1,9 @@
 #include "photorecord.h"
 
+#include "allocationwatch.h"
+#include "memorybudget.h"
+#include "picturesize.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -25,6 +29,12 @@ Photo::Photo(int id, const wxString& nom, const wxString& img, const wxString& l
     loadPicture(image, img);
 }
 
+Photo::Photo(int id, const wxString& nom, const wxString& lieu, const wxString& date,
+             const wxString& theme)
+    : id(id), nom(nom), lieu(lieu), date(date), theme(theme)
+{
+}
+
 namespace {
 
 // The picture file under the decoders' buffer, standing for a
@@ -48,6 +58,22 @@ public:
 
     wxFileOffset GetLength() const override { return length; }
     bool IsSeekable() const override { return true; }   // a regular file
+
+    // Bytes at any offset, for reading the picture's header, without moving:
+    // from the start already read when they lie there.
+    size_t readAt(uint64_t offset, unsigned char* out, size_t size) const
+    {
+        if (offset < headLength) {
+            const size_t n = std::min(size, headLength - size_t(offset));
+            std::memcpy(out, head.get() + offset, n);
+            return n;
+        }
+        ssize_t got;
+        do
+            got = pread(file.fd(), out, size, off_t(offset));
+        while (got < 0 && errno == EINTR);
+        return got < 0 ? 0 : size_t(got);
+    }
 
     // wxInputStream::Read without its clearing of the whole request before
     // filling it: the buffer above, the only reader, asks for 64 KB at each
@@ -180,14 +206,14 @@ void registerImageHandlers()
         wxSetEnv("JPEGMEM", "1024M");
 }
 
-void loadPicture(wxImage& image, const wxString& img)
+PictureLoad loadPicture(wxImage& image, const wxString& img)
 {
     const wxString path = resolvePicturePath(img);   // as its catalogue meant it
     // wxFileExists is false for directories, FIFOs and devices too, so the
     // decoder is never handed something that would block or is not a file.
     if (!wxFileExists(path)) {
         wxLogError(_("Can't load image from file '%s': file does not exist."), path);
-        return;
+        return PictureLoad::failed;
     }
 
     // Opened as wxFileInputStream opens it, with its report when it cannot.
@@ -203,15 +229,33 @@ void loadPicture(wxImage& image, const wxString& img)
              node; node = node->GetNext()) {
             auto* handler = static_cast<wxImageHandler*>(node->GetData());
             if (handler->CanRead(stream)) {
+                // Decoded only if it fits, with the reserve left: the header
+                // is in the buffer already.
+                const wxBitmapType type = handler->GetType();
+                const uint64_t length = picture.GetLength() == wxInvalidOffset
+                                            ? 0 : uint64_t(picture.GetLength());
+                const uint64_t need = pictureNeed(
+                    type,
+                    readPictureSize(type, [&picture](uint64_t at, unsigned char* out, size_t n) {
+                        return picture.readAt(at, out, n);
+                    }, length),
+                    length);
+                if (!MemoryBudget::process().admit(need))
+                    return PictureLoad::noMemory;
+                AllocationWatch watch;
                 try {
-                    image.LoadFile(stream, handler->GetType(), -1);
-                } catch (const std::bad_alloc&) {   // a decoder's new[] for a forged size
+                    image.LoadFile(stream, type, -1);
+                } catch (const std::bad_alloc&) {   // a decoder's new[]
                     image.Destroy();
-                    wxLogError(_("Not enough memory to read the picture '%s'."), path);
+                    watch.discard();
+                    return PictureLoad::noMemory;
                 }
-                return;
+                if (!image.IsOk())
+                    return watch.ranOutOfMemory(need) ? PictureLoad::noMemory : PictureLoad::failed;
+                return PictureLoad::decoded;
             }
         }
     }
     wxLogWarning(_("No handler found for image type."));
+    return PictureLoad::failed;
 }

@@ -14,6 +14,11 @@ public:
     Photo(int id, const wxString& nom, const wxString& img, const wxString& lieu,
           const wxString& date, const wxString& theme);
 
+    // The record of a photo whose picture is not decoded: it is listed with
+    // an empty picture.
+    Photo(int id, const wxString& nom, const wxString& lieu, const wxString& date,
+          const wxString& theme);
+
     wxString getLabel() const { return nom; }
 
     int id;
@@ -28,9 +33,18 @@ public:
 // forged picture header can make them allocate. Call once before decoding.
 void registerImageHandlers();
 
+// What became of a picture file.
+enum class PictureLoad
+{
+    decoded,
+    failed,     // missing, unrecognised or undecodable: reported in the log
+    noMemory    // not decoded, or its decoding failed, for lack of memory: not reported
+};
+
 // Decodes the picture file at `path` into `image` with the first registered
-// image handler that recognises its content. Reports, through the log, a
-// missing file (error) or content no handler recognises (warning).
-void loadPicture(wxImage& image, const wxString& path);
+// image handler that recognises its content, when the memory it needs is
+// there. Reports, through the log, a missing file (error) or content no
+// handler recognises (warning).
+PictureLoad loadPicture(wxImage& image, const wxString& path);
 
 #endif

@@ -1,0 +1,372 @@
+// The memory decision and the picture headers it reads, without a display.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "loadprogress.h"
+#include "memorybudget.h"
+#include "picturesize.h"
+
+namespace {
+
+constexpr uint64_t MB = uint64_t{1} << 20;
+constexpr uint64_t none = MemoryRoom::unlimited;
+
+TEST(MemoryDecision, APictureFitsOnlyWithTheReserveLeftUnderEveryLimit)
+{
+    const struct
+    {
+        const char* what;
+        MemoryRoom room;
+        uint64_t need;
+        MemoryReserve reserve;
+        bool fits;
+    } cases[] = {
+        {"no limit at all", {}, 7000 * MB, {64 * MB, 256 * MB}, true},
+        {"the largest need under no limit", {}, none, {0, 0}, true},
+        {"exactly the need and the reserve", {1000 * MB, none, none}, 936 * MB, {64 * MB, 256 * MB},
+         true},
+        {"a byte short", {1000 * MB, none, none}, 936 * MB + 1, {64 * MB, 256 * MB}, false},
+        {"the cgroup is the tightest", {8000 * MB, 140 * MB, none}, 84 * MB, {64 * MB, 256 * MB},
+         false},
+        {"the cgroup leaves enough", {8000 * MB, 150 * MB, none}, 84 * MB, {64 * MB, 256 * MB},
+         true},
+        {"the address space keeps its own reserve", {8000 * MB, 4000 * MB, 300 * MB}, 84 * MB,
+         {64 * MB, 256 * MB}, false},
+        {"the address space leaves enough", {8000 * MB, 4000 * MB, 341 * MB}, 84 * MB,
+         {64 * MB, 256 * MB}, true},
+        {"less memory than its reserve", {50 * MB, none, none}, 0, {64 * MB, 0}, false},
+        {"no room", {0, 0, 0}, 0, {0, 0}, true},
+        {"no room, a byte needed", {0, none, none}, 1, {0, 0}, false},
+        {"a need beyond any room", {none - 1, none, none}, none, {0, 0}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pictureFits(c.room, c.need, c.reserve), c.fits) << c.what;
+}
+
+// A budget fed by the test: the room it is told, and how often it asks.
+struct FakeRoom
+{
+    MemoryRoom room;
+    int reads = 0;
+};
+
+TEST(MemoryBudgetTest, CountsWhatItLetThroughUntilTheFiguresAreReadAgain)
+{
+    FakeRoom fake;
+    const uint64_t kept = MemoryBudget::reserve.memory;
+    fake.room.cgroup = kept + 100 * MB;
+    MemoryBudget& budget = MemoryBudget::process();
+    const MemoryBudget::Source previous = budget.setSource([&fake] {
+        ++fake.reads;
+        return fake.room;
+    });
+    // The room does not shrink by itself here: the budget reads it again
+    // whenever what it let through brings it near the picture's need.
+    EXPECT_TRUE(budget.admit(60 * MB));
+    EXPECT_TRUE(budget.admit(60 * MB));
+    EXPECT_GE(fake.reads, 2);
+    fake.room.cgroup = kept + 50 * MB;   // the pictures now hold the memory
+    EXPECT_FALSE(budget.admit(60 * MB));
+    EXPECT_TRUE(budget.admit(40 * MB));                    // a smaller one still fits
+    fake.room.cgroup = none;
+    fake.room.addressSpace = MemoryBudget::reserve.addressSpace - 1;
+    EXPECT_FALSE(budget.admit(0));
+
+    // With room to spare, most pictures are admitted without a reading.
+    fake.room = MemoryRoom{};
+    fake.room.system = 16000 * MB;
+    budget.setSource([&fake] {
+        ++fake.reads;
+        return fake.room;
+    });
+    fake.reads = 0;
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(budget.admit(MB));
+    EXPECT_LT(fake.reads, 20);
+    budget.setSource(previous);
+}
+
+TEST(MemoryBudgetTest, TheSystemsFiguresAreThere)
+{
+    const MemoryRoom room = systemMemoryRoom();
+    EXPECT_GT(room.system, 0u);
+    EXPECT_NE(room.system, none);   // /proc/meminfo is always there on Linux
+}
+
+std::vector<unsigned char> bytes(std::initializer_list<int> values)
+{
+    std::vector<unsigned char> b;
+    for (int v : values)
+        b.push_back(static_cast<unsigned char>(v));
+    return b;
+}
+
+void append(std::vector<unsigned char>& to, const std::vector<unsigned char>& more)
+{
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+void append(std::vector<unsigned char>& to, const std::string& text)
+{
+    to.insert(to.end(), text.begin(), text.end());
+}
+
+std::vector<unsigned char> le16(unsigned v) { return bytes({int(v & 255), int(v >> 8 & 255)}); }
+std::vector<unsigned char> le32(uint32_t v)
+{
+    return bytes({int(v & 255), int(v >> 8 & 255), int(v >> 16 & 255), int(v >> 24)});
+}
+std::vector<unsigned char> be16(unsigned v) { return bytes({int(v >> 8 & 255), int(v & 255)}); }
+std::vector<unsigned char> be32(uint32_t v)
+{
+    return bytes({int(v >> 24), int(v >> 16 & 255), int(v >> 8 & 255), int(v & 255)});
+}
+
+// A JPEG's start: an APP segment (and fill bytes) before the frame header.
+std::vector<unsigned char> jpeg(int sof, unsigned w, unsigned h, int components)
+{
+    std::vector<unsigned char> b = bytes({0xFF, 0xD8, 0xFF, 0xE0});
+    append(b, be16(16));
+    append(b, std::string("JFIF\0\1\1\0\0\1\0\1\0\0", 14));
+    append(b, bytes({0xFF, 0xFF, 0xFF, sof}));
+    append(b, be16(8 + 3 * components));
+    b.push_back(8);
+    append(b, be16(h));
+    append(b, be16(w));
+    b.push_back(static_cast<unsigned char>(components));
+    for (int c = 0; c < components; ++c)
+        append(b, bytes({c + 1, c == 0 ? 0x22 : 0x11, 0}));
+    return b;
+}
+
+std::vector<unsigned char> png(uint32_t w, uint32_t h)
+{
+    std::vector<unsigned char> b = bytes({0x89, 'P', 'N', 'G', 13, 10, 26, 10});
+    append(b, be32(13));
+    append(b, "IHDR");
+    append(b, be32(w));
+    append(b, be32(h));
+    append(b, bytes({8, 6, 0, 0, 0}));
+    return b;
+}
+
+// A TIFF whose first directory lies past the first 64 KB, as some writers
+// put it after the pixels; `big` writes it big-endian.
+std::vector<unsigned char> tiff(bool big, uint32_t w, uint32_t h)
+{
+    auto u16 = [big](unsigned v) { return big ? be16(v) : le16(v); };
+    auto u32 = [big](uint32_t v) { return big ? be32(v) : le32(v); };
+    std::vector<unsigned char> b;
+    append(b, big ? std::string("MM\0*", 4) : std::string("II*\0", 4));
+    const uint32_t dir = 70000;
+    append(b, u32(dir));
+    b.resize(dir, 0);
+    append(b, u16(4));
+    auto entry = [&](unsigned tag, unsigned type, uint32_t value) {
+        append(b, u16(tag));
+        append(b, u16(type));
+        append(b, u32(1));
+        if (type == 3) {
+            append(b, u16(value));
+            append(b, u16(0));
+        } else {
+            append(b, u32(value));
+        }
+    };
+    entry(256, 4, w);   // LONG
+    entry(257, 3, h);   // SHORT
+    entry(277, 3, 3);
+    entry(278, 3, h);   // one strip: all the raw pixels at once
+    append(b, u32(0));
+    return b;
+}
+
+std::vector<unsigned char> bmp(int32_t w, int32_t h, bool core = false)
+{
+    std::vector<unsigned char> b = bytes({'B', 'M'});
+    append(b, le32(0));
+    append(b, le32(0));
+    append(b, le32(54));
+    if (core) {
+        append(b, le32(12));
+        append(b, le16(unsigned(w)));
+        append(b, le16(unsigned(h)));
+        append(b, le16(1));
+        append(b, le16(24));
+        return b;
+    }
+    append(b, le32(40));
+    append(b, le32(uint32_t(w)));
+    append(b, le32(uint32_t(h)));
+    append(b, le16(1));
+    append(b, le16(24));
+    b.resize(54, 0);
+    return b;
+}
+
+std::vector<unsigned char> tga(unsigned w, unsigned h)
+{
+    std::vector<unsigned char> b(18, 0);
+    b[2] = 2;
+    b[12] = static_cast<unsigned char>(w & 255);
+    b[13] = static_cast<unsigned char>(w >> 8);
+    b[14] = static_cast<unsigned char>(h & 255);
+    b[15] = static_cast<unsigned char>(h >> 8);
+    b[16] = 24;
+    return b;
+}
+
+std::vector<unsigned char> pcx(unsigned x0, unsigned y0, unsigned x1, unsigned y1)
+{
+    std::vector<unsigned char> b = bytes({0x0A, 5, 1, 8});
+    append(b, le16(x0));
+    append(b, le16(y0));
+    append(b, le16(x1));
+    append(b, le16(y1));
+    b.resize(128, 0);
+    return b;
+}
+
+// An icon with a 16 x 16 BMP entry and a 300 x 200 PNG entry.
+std::vector<unsigned char> ico()
+{
+    std::vector<unsigned char> b = bytes({0, 0, 1, 0});
+    append(b, le16(2));
+    const uint32_t first = 6 + 2 * 16, second = first + 40;
+    for (uint32_t offset : {first, second}) {
+        b.resize(b.size() + 8, 0);
+        append(b, le32(40));
+        append(b, le32(offset));
+    }
+    append(b, le32(40));
+    append(b, le32(16));
+    append(b, le32(32));   // the colours and the mask
+    append(b, le16(1));
+    append(b, le16(32));
+    b.resize(second, 0);
+    append(b, png(300, 200));
+    return b;
+}
+
+std::vector<unsigned char> text(const std::string& s)
+{
+    return std::vector<unsigned char>(s.begin(), s.end());
+}
+
+std::vector<unsigned char> truncated(std::vector<unsigned char> b, size_t keep)
+{
+    b.resize(std::min(b.size(), keep));
+    return b;
+}
+
+TEST(PictureHeader, GivesTheSizeOfEachLargeFormatAndNothingForDamagedHeaders)
+{
+    const struct
+    {
+        const char* what;
+        wxBitmapType type;
+        std::vector<unsigned char> file;
+        uint32_t width, height;
+        bool progressive;
+    } cases[] = {
+        {"baseline JPEG after APP0 and fill bytes", wxBITMAP_TYPE_JPEG, jpeg(0xC0, 4000, 3000, 3),
+         4000, 3000, false},
+        {"progressive JPEG", wxBITMAP_TYPE_JPEG, jpeg(0xC2, 6000, 4000, 3), 6000, 4000, true},
+        {"largest JPEG", wxBITMAP_TYPE_JPEG, jpeg(0xC1, 65535, 65535, 1), 65535, 65535, false},
+        {"JPEG whose height comes later (DNL)", wxBITMAP_TYPE_JPEG, jpeg(0xC0, 640, 0, 3), 0, 0,
+         false},
+        {"JPEG cut in its frame header", wxBITMAP_TYPE_JPEG,
+         truncated(jpeg(0xC0, 640, 480, 3), 26), 0, 0, false},
+        {"JPEG with image data before any frame", wxBITMAP_TYPE_JPEG,
+         bytes({0xFF, 0xD8, 0xFF, 0xDA, 0, 2}), 0, 0, false},
+        {"JPEG with a segment of length 0", wxBITMAP_TYPE_JPEG, bytes({0xFF, 0xD8, 0xFF, 0xE1, 0, 0}),
+         0, 0, false},
+        {"not a JPEG", wxBITMAP_TYPE_JPEG, text("GIF89a"), 0, 0, false},
+        {"PNG", wxBITMAP_TYPE_PNG, png(4000, 3000), 4000, 3000, false},
+        {"PNG claiming 60000 x 60000", wxBITMAP_TYPE_PNG, png(60000, 60000), 60000, 60000, false},
+        {"PNG cut in IHDR", wxBITMAP_TYPE_PNG, truncated(png(4000, 3000), 20), 0, 0, false},
+        {"PNG of width 0", wxBITMAP_TYPE_PNG, png(0, 3000), 0, 0, false},
+        {"little-endian TIFF, directory past 64 KB", wxBITMAP_TYPE_TIFF, tiff(false, 5000, 3000),
+         5000, 3000, false},
+        {"big-endian TIFF", wxBITMAP_TYPE_TIFF, tiff(true, 1234, 567), 1234, 567, false},
+        {"TIFF whose directory lies past its end", wxBITMAP_TYPE_TIFF,
+         truncated(tiff(false, 5000, 3000), 70010), 0, 0, false},
+        {"BMP", wxBITMAP_TYPE_BMP, bmp(1024, 768), 1024, 768, false},
+        {"BMP stored top down", wxBITMAP_TYPE_BMP, bmp(1024, -768), 1024, 768, false},
+        {"OS/2 BMP", wxBITMAP_TYPE_BMP, bmp(300, 200, true), 300, 200, false},
+        {"BMP of negative width", wxBITMAP_TYPE_BMP, bmp(-5, 10), 0, 0, false},
+        {"BMP claiming 100000 x 100000", wxBITMAP_TYPE_BMP, bmp(100000, 100000), 100000, 100000,
+         false},
+        {"GIF", wxBITMAP_TYPE_GIF, text(std::string("GIF89a\x20\x03\x58\x02", 10)), 800, 600,
+         false},
+        {"GIF cut in its screen", wxBITMAP_TYPE_GIF, text("GIF89a\x20"), 0, 0, false},
+        {"PNM with a comment", wxBITMAP_TYPE_PNM, text("P6\n# made by hand\n 640\t480\n255\n"), 640,
+         480, false},
+        {"PNM without a height", wxBITMAP_TYPE_PNM, text("P5 640"), 0, 0, false},
+        {"PNM of an absurd width", wxBITMAP_TYPE_PNM, text("P6 99999999999 2 255 "), 0, 0, false},
+        {"TGA", wxBITMAP_TYPE_TGA, tga(2048, 1536), 2048, 1536, false},
+        {"PCX", wxBITMAP_TYPE_PCX, pcx(10, 20, 809, 619), 800, 600, false},
+        {"PCX whose corners are crossed", wxBITMAP_TYPE_PCX, pcx(10, 20, 5, 619), 0, 0, false},
+        {"icon: its largest picture", wxBITMAP_TYPE_ICO, ico(), 300, 200, false},
+        {"icon cut before its pictures", wxBITMAP_TYPE_ICO, truncated(ico(), 30), 0, 0, false},
+        {"a format read without its size", wxBITMAP_TYPE_XPM, text("/* XPM */"), 0, 0, false},
+        {"an empty file", wxBITMAP_TYPE_JPEG, {}, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        const PictureSize s = readPictureSize(c.type, c.file.data(), c.file.size());
+        EXPECT_EQ(s.width, c.width) << c.what;
+        EXPECT_EQ(s.height, c.height) << c.what;
+        EXPECT_EQ(s.known(), c.width != 0) << c.what;
+        EXPECT_EQ(s.progressive, c.progressive) << c.what;
+    }
+}
+
+TEST(PictureNeed, CountsTheDecodersBuffersAndTheCorrectionsCopy)
+{
+    PictureSize s;
+    s.width = 4000;
+    s.height = 3000;
+    const uint64_t pixels = 12000000;
+    // RGB, then the larger of the decoder's buffers and the 4-byte copy.
+    EXPECT_GE(pictureNeed(wxBITMAP_TYPE_JPEG, s, 0), pixels * 7);
+    EXPECT_LT(pictureNeed(wxBITMAP_TYPE_JPEG, s, 0), pixels * 7 + 2 * MB);
+    // Progressive: the coefficients of three components, 2 bytes each.
+    PictureSize p = s;
+    p.progressive = true;
+    EXPECT_GE(pictureNeed(wxBITMAP_TYPE_JPEG, p, 0), pixels * 9);
+    // PNG: RGB, alpha and the framework's rows of 4 bytes a pixel.
+    EXPECT_GE(pictureNeed(wxBITMAP_TYPE_PNG, s, 0), pixels * 8);
+    // TIFF: libtiff's raster and the undecoded strip.
+    PictureSize t = s;
+    t.rawStrip = pixels * 3;
+    EXPECT_GE(pictureNeed(wxBITMAP_TYPE_TIFF, t, 0), pixels * 11);
+    // Unknown size: a bound from the file's length.
+    EXPECT_GE(pictureNeed(wxBITMAP_TYPE_XPM, PictureSize(), 1000000), 32000000u);
+    // A forged size does not wrap around.
+    PictureSize huge;
+    huge.width = huge.height = 0xFFFFFFFFu;
+    EXPECT_EQ(pictureNeed(wxBITMAP_TYPE_PNG, huge, 0), none);
+}
+
+TEST(TimeLeft, SaysAboutHowLongInFrench)
+{
+    const struct
+    {
+        double seconds;
+        const wchar_t* text;
+    } cases[] = {
+        {0.2, L"environ 1 s restante"},          {1.4, L"environ 1 s restante"},
+        {7.6, L"environ 8 s restantes"},         {21, L"environ 20 s restantes"},
+        {58, L"environ 1 min restante"},          {61, L"environ 1 min restante"},
+        {150, L"environ 3 min restantes"},       {3000, L"environ 50 min restantes"},
+        {3600, L"environ 1 h restante"},         {5400, L"environ 1 h 30 min restantes"},
+        {7200, L"environ 2 h restantes"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LoadProgress::timeLeftText(c.seconds), wxString(c.text)) << c.seconds;
+}
+
+}
