@@ -304,13 +304,6 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
     return true;
 }
 
-// A catalogue's texts may be a megabyte long. Windows that measure their
-// text (the list at every layout, the progress window) show the start.
-static wxString startOf(const wxString& text, size_t length)
-{
-    return text.length() <= length ? text : text.Left(length) + L"…";
-}
-
 bool MyApp::OnInit()
 {
     auto* frame = new MyFrame("Visualisation de photos", wxPoint(50, 50), wxSize(450, 340),
