@@ -403,7 +403,11 @@ TEST(LoadProgress, ShowsCountAndLabelOnceTheLoadHasLasted)
         EXPECT_TRUE(window->IsShown());
         EXPECT_EQ(window->GetTitle(), wxString(L"Chargement des photos…"));
         EXPECT_EQ(window->GetMessage(), wxString(L"1 / 3\nÉté à Nice"));
-        EXPECT_FALSE(window->HasFlag(wxPD_CAN_ABORT) || window->HasFlag(wxPD_CAN_SKIP));
+        // Its one button stops the load (see the stop tests); nothing skips.
+        // The generic dialog keeps its wxPD_ flags out of the window style,
+        // so the buttons themselves are looked for.
+        EXPECT_NE(window->FindWindow(wxID_CANCEL), nullptr);
+        EXPECT_EQ(window->FindWindow(wxID_SKIP), nullptr);
 
         settle();   // updates come at most every 50 ms
         progress.step(2, 3, wxString(1 << 20, 'x'));
