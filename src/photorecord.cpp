@@ -16,6 +16,9 @@
 #include <wx/translation.h>
 #include <wx/utils.h>
 
+#include "decoderwarnings.h"
+#include "finishpicture.h"
+
 Photo::Photo(int id, const wxString& nom, const wxString& img, const wxString& lieu,
              const wxString& date, const wxString& theme)
     : id(id), nom(nom), lieu(lieu), date(date), theme(theme)
@@ -201,7 +204,11 @@ void loadPicture(wxImage& image, const wxString& path)
             auto* handler = static_cast<wxImageHandler*>(node->GetData());
             if (handler->CanRead(stream)) {
                 try {
-                    image.LoadFile(stream, handler->GetType(), -1);
+                    {
+                        const BenignWarningFilter benign;
+                        image.LoadFile(stream, handler->GetType(), -1);
+                    }
+                    finishPicture(image, file.fd(), handler->GetType());
                 } catch (const std::bad_alloc&) {   // a decoder's new[] for a forged size
                     image.Destroy();
                     wxLogError(_("Not enough memory to read the picture '%s'."), path);

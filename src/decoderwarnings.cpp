@@ -1,0 +1,37 @@
+#include "decoderwarnings.h"
+
+bool isBenignDecoderWarning(const wxString& message)
+{
+    // libpng 1.6's wording, after the chunk's name ("iCCP: ...").
+    static const char* const benign[] = {
+        "known incorrect sRGB profile",
+        "out-of-date sRGB profile with no signature",
+        "Not recognizing known sRGB profile that has been edited",
+        "cHRM chunk does not match sRGB",
+        "gAMA chunk does not match sRGB",
+        "gamma value does not match sRGB",
+    };
+    for (const char* text : benign)
+        if (message.Contains(text))
+            return true;
+    return false;
+}
+
+BenignWarningFilter::BenignWarningFilter() : previous(wxLog::GetActiveTarget())
+{
+    wxLog::SetActiveTarget(this);
+}
+
+BenignWarningFilter::~BenignWarningFilter()
+{
+    wxLog::SetActiveTarget(previous);
+}
+
+void BenignWarningFilter::DoLogRecord(wxLogLevel level, const wxString& msg,
+                                      const wxLogRecordInfo& info)
+{
+    if (level == wxLOG_Warning && isBenignDecoderWarning(msg))
+        return;
+    if (previous)
+        previous->LogRecord(level, msg, info);
+}
