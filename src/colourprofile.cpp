@@ -7,6 +7,8 @@
 
 #include <lcms2.h>
 
+#include "parallelrows.h"
+
 namespace {
 
 struct ProfileCloser
@@ -153,10 +155,14 @@ bool convertWith(cmsHPROFILE in, unsigned char* rgb, std::size_t pixels, std::si
 {
     if (!in || cmsGetColorSpace(in) != cmsSigRgbData)
         return false;
+    // About a megapixel for each thread.
+    constexpr std::size_t perThread = std::size_t{1} << 20;
     MatrixShaper shaper;
     if (shaper.build(in)) {
         if (!shaper.isIdentity())
-            shaper.run(rgb, pixels);
+            parallelRows(pixels, perThread, [&](std::size_t first, std::size_t last) {
+                shaper.run(rgb + 3 * first, last - first);
+            });
         return true;
     }
     // Profiles made of tables: Little CMS's own transform, a row at a time.
@@ -165,10 +171,17 @@ bool convertWith(cmsHPROFILE in, unsigned char* rgb, std::size_t pixels, std::si
                                               INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE));
     if (!transform)
         return false;
-    for (std::size_t at = 0; at < pixels; at += rowPixels) {
-        const std::size_t n = std::min(rowPixels, pixels - at);
-        cmsDoTransform(transform.get(), rgb + 3 * at, rgb + 3 * at, cmsUInt32Number(n));
-    }
+    // Without its cache (cmsFLAGS_NOCACHE) a transform may run on several threads.
+    const std::size_t rows = (pixels + rowPixels - 1) / rowPixels;
+    parallelRows(rows, std::max<std::size_t>(1, perThread / rowPixels),
+                 [&](std::size_t first, std::size_t last) {
+                     for (std::size_t row = first; row < last; ++row) {
+                         const std::size_t at = row * rowPixels;
+                         const std::size_t n = std::min(rowPixels, pixels - at);
+                         cmsDoTransform(transform.get(), rgb + 3 * at, rgb + 3 * at,
+                                        cmsUInt32Number(n));
+                     }
+                 });
     return true;
 }
 

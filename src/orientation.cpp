@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "parallelrows.h"
+
 namespace {
 
 template <int N>
@@ -14,47 +16,54 @@ void swapPixels(unsigned char* a, unsigned char* b)
         std::swap(a[i], b[i]);
 }
 
+// About a megapixel of rows for each thread.
+std::size_t rowsPerThread(int w)
+{
+    return std::max<std::size_t>(1, (std::size_t{1} << 20) / std::size_t(std::max(1, w)));
+}
+
 // Mirrors each row in place.
 template <int N>
 void mirrorRows(unsigned char* data, int w, int h)
 {
-    for (int y = 0; y < h; ++y) {
-        unsigned char* row = data + std::size_t(y) * w * N;
-        for (int l = 0, r = w - 1; l < r; ++l, --r)
-            swapPixels<N>(row + l * N, row + r * N);
-    }
+    parallelRows(std::size_t(h), rowsPerThread(w), [&](std::size_t first, std::size_t last) {
+        for (std::size_t y = first; y < last; ++y) {
+            unsigned char* row = data + y * std::size_t(w) * N;
+            for (int l = 0, r = w - 1; l < r; ++l, --r)
+                swapPixels<N>(row + l * N, row + r * N);
+        }
+    });
 }
 
 // Swaps rows top to bottom in place.
 void mirrorColumns(unsigned char* data, int w, int h, int n)
 {
     const std::size_t stride = std::size_t(w) * n;
-    unsigned char buffer[4096];
-    for (int t = 0, b = h - 1; t < b; ++t, --b) {
-        unsigned char* top = data + std::size_t(t) * stride;
-        unsigned char* bottom = data + std::size_t(b) * stride;
-        for (std::size_t at = 0; at < stride; at += sizeof buffer) {
-            const std::size_t len = std::min(sizeof buffer, stride - at);
-            std::memcpy(buffer, top + at, len);
-            std::memcpy(top + at, bottom + at, len);
-            std::memcpy(bottom + at, buffer, len);
+    parallelRows(std::size_t(h / 2), rowsPerThread(w) / 2, [&](std::size_t first, std::size_t last) {
+        unsigned char buffer[4096];
+        for (std::size_t t = first; t < last; ++t) {
+            unsigned char* top = data + t * stride;
+            unsigned char* bottom = data + (std::size_t(h) - 1 - t) * stride;
+            for (std::size_t at = 0; at < stride; at += sizeof buffer) {
+                const std::size_t len = std::min(sizeof buffer, stride - at);
+                std::memcpy(buffer, top + at, len);
+                std::memcpy(top + at, bottom + at, len);
+                std::memcpy(bottom + at, buffer, len);
+            }
         }
-    }
+    });
 }
 
-// Writes the w x h picture `src` into `dst` (h x w) with its rows and
-// columns exchanged: dst(x', y') = src(sx, sy), sx = y' or w-1-y',
-// sy = x' or h-1-x'. Done in tiles that fit the first-level cache, so that
-// neither side is walked across its rows.
+// The rows [rowBegin, rowEnd) of transposeInto's result.
 template <int N>
-void transposeInto(const unsigned char* src, unsigned char* dst, int w, int h, bool flipX,
-                   bool flipY)
+void transposeTiles(const unsigned char* src, unsigned char* dst, int w, int h, bool flipX,
+                    bool flipY, int rowBegin, int rowEnd)
 {
     constexpr int tile = 32;
-    const int dw = h, dh = w;
+    const int dw = h;
     const std::size_t srcStride = std::size_t(w) * N;
-    for (int ty = 0; ty < dh; ty += tile) {
-        const int yEnd = std::min(dh, ty + tile);
+    for (int ty = rowBegin; ty < rowEnd; ty += tile) {
+        const int yEnd = std::min(rowEnd, ty + tile);
         for (int tx = 0; tx < dw; tx += tile) {
             const int xEnd = std::min(dw, tx + tile);
             for (int y = ty; y < yEnd; ++y) {
@@ -71,6 +80,25 @@ void transposeInto(const unsigned char* src, unsigned char* dst, int w, int h, b
             }
         }
     }
+}
+
+// Writes the w x h picture `src` into `dst` (h x w) with its rows and
+// columns exchanged: dst(x', y') = src(sx, sy), sx = y' or w-1-y',
+// sy = x' or h-1-x'. Done in tiles that fit the first-level cache, so that
+// neither side is walked across its rows.
+template <int N>
+void transposeInto(const unsigned char* src, unsigned char* dst, int w, int h, bool flipX,
+                   bool flipY)
+{
+    constexpr int tile = 32;
+    const int dw = h, dh = w;
+    const std::size_t tiles = std::size_t(dh + tile - 1) / tile;
+    // Bands of whole tile rows: about a megapixel each.
+    parallelRows(tiles, std::max<std::size_t>(1, rowsPerThread(dw) / tile),
+                 [&](std::size_t first, std::size_t last) {
+                     transposeTiles<N>(src, dst, w, h, flipX, flipY, int(first) * tile,
+                                       std::min(dh, int(last) * tile));
+                 });
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 std::size_t MemorySource::read(std::uint64_t offset, void* buffer, std::size_t n) const
 {
-    if (offset >= size)
+    if (offset >= size || n == 0)
         return 0;
     const std::size_t count = std::min<std::uint64_t>(n, size - offset);
     std::memcpy(buffer, data + offset, count);
