@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 
 #include <lcms2.h>
@@ -41,6 +42,18 @@ double srgbEncode(double linear)
 {
     linear = std::clamp(linear, 0.0, 1.0);
     return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+}
+
+// sRGB's 8-bit levels for linear light in 1/65535 steps, made once.
+const std::vector<unsigned char>& srgbTable()
+{
+    static const std::vector<unsigned char> table = [] {
+        std::vector<unsigned char> t(65536);
+        for (int i = 0; i < 65536; ++i)
+            t[i] = static_cast<unsigned char>(std::lround(255 * srgbEncode(i / 65535.0)));
+        return t;
+    }();
+    return table;
 }
 
 // The colorant matrix (RGB to XYZ, D50) of a matrix-shaper profile.
@@ -111,9 +124,7 @@ public:
                 matrix[r][c] = static_cast<std::int32_t>(std::lround(sum * 4096));
                 identity = identity && std::fabs(sum - (r == c)) < 0.002;
             }
-        encode.resize(65536);
-        for (int i = 0; i < 65536; ++i)
-            encode[i] = static_cast<unsigned char>(std::lround(255 * srgbEncode(i / 65535.0)));
+        encode = srgbTable().data();
         // sRGB under another name: every level comes back as it was.
         for (int c = 0; c < 3 && identity; ++c)
             for (int v = 0; v < 256 && identity; ++v)
@@ -125,7 +136,7 @@ public:
 
     void run(unsigned char* p, std::size_t pixels) const
     {
-        const unsigned char* enc = encode.data();
+        const unsigned char* enc = encode;
         for (std::size_t i = 0; i < pixels; ++i, p += 3) {
             const std::int32_t r = lin[0][p[0]], g = lin[1][p[1]], b = lin[2][p[2]];
             for (int c = 0; c < 3; ++c) {
@@ -137,9 +148,9 @@ public:
     }
 
 private:
-    std::uint16_t lin[3][256];
-    std::int32_t matrix[3][3];
-    std::vector<unsigned char> encode;
+    std::uint16_t lin[3][256] = {};
+    std::int32_t matrix[3][3] = {};
+    const unsigned char* encode = nullptr;
     bool identity = false;
 };
 
@@ -192,6 +203,18 @@ Profile pngProfile(const PictureMetadata& meta)
     const bool gammaGiven = meta.gamma > 0;
     if (!gammaGiven && !meta.hasChromaticities)
         return Profile();
+    // What sRGB pictures are written with (1/2.2 and sRGB's chromaticities,
+    // or either alone): nothing to convert.
+    const auto near = [](const double* xy, double x, double y) {
+        return std::fabs(xy[0] - x) < 0.0005 && std::fabs(xy[1] - y) < 0.0005;
+    };
+    const bool srgbGamma = !gammaGiven || std::fabs(meta.gamma - 1 / 2.2) <= 0.0005;
+    const bool srgbPrimaries =
+        !meta.hasChromaticities ||
+        (near(meta.white, 0.3127, 0.3290) && near(meta.red, 0.64, 0.33) &&
+         near(meta.green, 0.30, 0.60) && near(meta.blue, 0.15, 0.06));
+    if (srgbGamma && srgbPrimaries)
+        return Profile();
     cmsCIExyY white = {0.3127, 0.3290, 1.0};
     cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
     if (meta.hasChromaticities) {
@@ -199,9 +222,12 @@ Profile pngProfile(const PictureMetadata& meta)
         primaries = {{meta.red[0], meta.red[1], 1.0},
                      {meta.green[0], meta.green[1], 1.0},
                      {meta.blue[0], meta.blue[1], 1.0}};
-        for (const cmsCIExyY* c : {&white, &primaries.Red, &primaries.Green, &primaries.Blue})
-            if (!(c->x > 0 && c->y > 0 && c->x + c->y <= 1.0001))
-                return Profile();   // damaged chromaticities: as decoded
+        const cmsCIExyY* points[] = {&white, &primaries.Red, &primaries.Green, &primaries.Blue};
+        const bool valid = std::all_of(std::begin(points), std::end(points), [](const cmsCIExyY* c) {
+            return c->x > 0 && c->y > 0 && c->x + c->y <= 1.0001;
+        });
+        if (!valid)
+            return Profile();   // damaged chromaticities: as decoded
     }
     // An exponent of 1/2.2 is what sRGB pictures are written with: their
     // curve is sRGB's.

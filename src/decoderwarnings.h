@@ -1,7 +1,6 @@
 #ifndef PHOTOVIEWER_DECODERWARNINGS_H
 #define PHOTOVIEWER_DECODERWARNINGS_H
 
-#include <wx/log.h>
 #include <wx/string.h>
 
 // Whether a decoder's warning concerns a picture that decodes correctly:
@@ -10,21 +9,26 @@
 // picture's pixels are whole in every such case).
 bool isBenignDecoderWarning(const wxString& message);
 
-// While it exists, drops the benign decoder warnings and passes everything
-// else on to the log target that was active before it.
-class BenignWarningFilter : public wxLog
+// Puts the filter of benign decoder warnings in front of the active log
+// target, once; it passes everything on, flushes included, and drops
+// benign warnings only while a BenignWarningScope exists. Changing the
+// active target flushes the old one (the framework shows its queued
+// messages then), so the filter stays for the whole run.
+void installBenignWarningFilter();
+
+// While it exists, the benign decoder warnings do not reach the log. When
+// another target was put in front of the filter (a test's, the catalogue
+// maker's), a filter goes in front of that one for the scope's time.
+class BenignWarningScope
 {
 public:
-    BenignWarningFilter();
-    ~BenignWarningFilter() override;
-    BenignWarningFilter(const BenignWarningFilter&) = delete;
-    BenignWarningFilter& operator=(const BenignWarningFilter&) = delete;
-
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
+    BenignWarningScope();
+    ~BenignWarningScope();
+    BenignWarningScope(const BenignWarningScope&) = delete;
+    BenignWarningScope& operator=(const BenignWarningScope&) = delete;
 
 private:
-    wxLog* previous;
+    class BenignWarningFilter* own = nullptr;
 };
 
 #endif

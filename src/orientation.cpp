@@ -30,7 +30,7 @@ void mirrorRows(unsigned char* data, int w, int h)
         for (std::size_t y = first; y < last; ++y) {
             unsigned char* row = data + y * std::size_t(w) * N;
             for (int l = 0, r = w - 1; l < r; ++l, --r)
-                swapPixels<N>(row + l * N, row + r * N);
+                swapPixels<N>(row + std::size_t(l) * N, row + std::size_t(r) * N);
         }
     });
 }

@@ -166,6 +166,7 @@ private:
 void registerImageHandlers()
 {
     wxInitAllImageHandlers();
+    installBenignWarningFilter();
     // The framework's IFF reader sizes its buffers in int: a forged header
     // makes it throw or write far past a buffer of a few bytes. IFF is not
     // one of the catalogue's formats.
@@ -205,7 +206,7 @@ void loadPicture(wxImage& image, const wxString& path)
             if (handler->CanRead(stream)) {
                 try {
                     {
-                        const BenignWarningFilter benign;
+                        const BenignWarningScope benign;
                         image.LoadFile(stream, handler->GetType(), -1);
                     }
                     finishPicture(image, file.fd(), handler->GetType());

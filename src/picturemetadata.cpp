@@ -130,7 +130,7 @@ bool inflateProfile(const unsigned char* data, std::size_t size, std::vector<uns
         return false;
     z.next_in = const_cast<unsigned char*>(data);
     z.avail_in = uInt(size);
-    out.resize(64 * 1024);
+    out.resize(std::size_t{64} * 1024);
     int status = Z_OK;
     while (status == Z_OK) {
         if (z.total_out == out.size()) {
@@ -192,7 +192,7 @@ PictureMetadata readPngMetadata(const ByteSource& file)
             } else if (type[0] == 'c' && length == 32) {
                 double* fields[] = {meta.white, meta.red, meta.green, meta.blue};
                 for (int i = 0; i < 8; ++i)
-                    fields[i / 2][i % 2] = be32(body.data() + 4 * i) / 100000.0;
+                    fields[i / 2][i % 2] = be32(body.data() + std::size_t{4} * i) / 100000.0;
                 meta.hasChromaticities = true;
             }
         }

@@ -316,6 +316,23 @@ TEST_F(PictureTest, UntaggedSrgbAndDamagedPicturesAreExactlyAsDecoded)
     }
 }
 
+TEST_F(PictureTest, AWarningAboutRealDamageStillReachesTheLog)
+{
+    // A text chunk whose checksum is wrong: libpng warns and decodes the rest.
+    ASSERT_TRUE(run(convert + " src.png -define png:exclude-chunks=all plain.png"));
+    const std::string png = readFile("plain.png");
+    ASSERT_GT(png.size(), 33u);
+    const std::string chunk = std::string("\0\0\0\x05tEXtab\0cd", 13) + "XXXX";
+    std::ofstream("damaged.png", std::ios::binary) << png.substr(0, 33) << chunk << png.substr(33);
+    LogCapture log;
+    const Photo record(0, "nom", "damaged.png", "lieu", "date", "theme");
+    EXPECT_TRUE(record.image.IsOk());
+    bool warned = false;
+    for (const LogCapture::Entry& e : log.entries)
+        warned = warned || (e.level == wxLOG_Warning && e.text.Contains("CRC"));
+    EXPECT_TRUE(warned) << log.dump();
+}
+
 TEST_F(PictureTest, APngWithGammaIsShownInSrgb)
 {
     // A Macintosh-era PNG: gAMA 1/1.8, no colour profile.
