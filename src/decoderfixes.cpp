@@ -71,7 +71,7 @@ void fixBmp(wxImage& image, const ByteSource& file)
     const bool bitfields = compression == biBitfields || compression == biAlphaBitfields;
     if (bitfields && got >= 14 + 40 + 12) {
         for (int i = 0; i < 3; ++i)
-            masks[i] = le32(h + 54 + std::size_t{4} * i);
+            masks[i] = le32(h + 54 + 4 * std::size_t(i));
         if (headerSize >= 56 && got >= 14 + 56)
             masks[3] = le32(h + 66);
     }

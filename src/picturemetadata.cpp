@@ -192,7 +192,7 @@ PictureMetadata readPngMetadata(const ByteSource& file)
             } else if (type[0] == 'c' && length == 32) {
                 double* fields[] = {meta.white, meta.red, meta.green, meta.blue};
                 for (int i = 0; i < 8; ++i)
-                    fields[i / 2][i % 2] = be32(body.data() + std::size_t{4} * i) / 100000.0;
+                    fields[i / 2][i % 2] = be32(body.data() + 4 * std::size_t(i)) / 100000.0;
                 meta.hasChromaticities = true;
             }
         }
