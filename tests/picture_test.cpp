@@ -96,6 +96,7 @@ struct Difference
 {
     double mean = 1e9;      // mean absolute difference per channel
     double over32 = 1;      // fraction of samples more than 32 levels apart
+    double bias = 1e9;      // mean signed difference: a darker or lighter picture
 };
 
 Difference compare(const ScreenGrab& screen, const wxRect& at, const wxImage& reference)
@@ -103,7 +104,7 @@ Difference compare(const ScreenGrab& screen, const wxRect& at, const wxImage& re
     Difference d;
     if (!reference.IsOk() || reference.GetSize() != at.GetSize())
         return d;
-    double sum = 0;
+    double sum = 0, signedSum = 0;
     long over = 0, n = 0;
     for (int y = 0; y < at.height; ++y)
         for (int x = 0; x < at.width; ++x) {
@@ -114,12 +115,14 @@ Difference compare(const ScreenGrab& screen, const wxRect& at, const wxImage& re
             for (int k = 0; k < 3; ++k) {
                 const int e = std::abs(got[k] - want[k]);
                 sum += e;
+                signedSum += got[k] - want[k];
                 over += e > 32;
                 ++n;
             }
         }
     d.mean = sum / double(n);
     d.over32 = double(over) / double(n);
+    d.bias = signedSum / double(n);
     return d;
 }
 
@@ -210,6 +213,9 @@ protected:
 // far off.
 constexpr double meanTolerance = 3.5;
 constexpr double farTolerance = 0.01;
+// The resamplers' differences cancel out over a picture (measured: under 0.5
+// either way); a 16-bit BMP left at 248 for white is 3 to 4 levels dark.
+constexpr double biasTolerance = 1.5;
 
 struct Variant
 {
@@ -272,9 +278,10 @@ TEST_F(PictureTest, EachVariantShowsWhatAPersonExpects)
         }
         EXPECT_LT(d.mean, meanTolerance) << v.name;
         EXPECT_LT(d.over32, farTolerance) << v.name;
+        EXPECT_LT(std::fabs(d.bias), biasTolerance) << v.name;
         EXPECT_TRUE(log.entries.empty()) << log.dump();
-        std::printf("%-18s %3dx%-3d mean %.2f far %.4f\n", v.name, at.width, at.height, d.mean,
-                    d.over32);
+        std::printf("%-18s %3dx%-3d mean %.2f far %.4f bias %+.2f\n", v.name, at.width,
+                    at.height, d.mean, d.over32, d.bias);
     }
 }
 
