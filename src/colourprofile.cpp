@@ -44,13 +44,18 @@ double srgbEncode(double linear)
     return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
 }
 
-// sRGB's 8-bit levels for linear light in 1/65535 steps, made once.
+// sRGB's 8-bit levels for linear light in 1/16383 steps, made once: small
+// enough to stay in the first-level cache, fine enough that no level is
+// missed (near black a step is a fifth of a level).
+constexpr int encodeSteps = 16384;
+
 const std::vector<unsigned char>& srgbTable()
 {
     static const std::vector<unsigned char> table = [] {
-        std::vector<unsigned char> t(65536);
-        for (int i = 0; i < 65536; ++i)
-            t[i] = static_cast<unsigned char>(std::lround(255 * srgbEncode(i / 65535.0)));
+        std::vector<unsigned char> t(encodeSteps);
+        for (int i = 0; i < encodeSteps; ++i)
+            t[i] = static_cast<unsigned char>(
+                std::lround(255 * srgbEncode(i / double(encodeSteps - 1))));
         return t;
     }();
     return table;
@@ -110,7 +115,7 @@ public:
             for (int v = 0; v < 256; ++v) {
                 const double linear = cmsEvalToneCurveFloat(curve, float(v / 255.0));
                 lin[c][v] = static_cast<std::uint16_t>(
-                    std::lround(std::clamp(linear, 0.0, 1.0) * 65535));
+                    std::lround(std::clamp(linear, 0.0, 1.0) * (encodeSteps - 1)));
             }
         }
         identity = true;
@@ -142,7 +147,7 @@ public:
             for (int c = 0; c < 3; ++c) {
                 const std::int32_t v =
                     (matrix[c][0] * r + matrix[c][1] * g + matrix[c][2] * b + 2048) >> 12;
-                p[c] = enc[std::clamp<std::int32_t>(v, 0, 65535)];
+                p[c] = enc[std::clamp<std::int32_t>(v, 0, encodeSteps - 1)];
             }
         }
     }
