@@ -13,7 +13,9 @@ bool isBenignDecoderWarning(const wxString& message);
 // target, once; it passes everything on, flushes included, and drops
 // benign warnings only while a BenignWarningScope exists. Changing the
 // active target flushes the old one (the framework shows its queued
-// messages then), so the filter stays for the whole run.
+// messages then), so the filter stays for the whole run. It takes over the
+// target that was active (the framework's own, or one made with new) and
+// deletes it when the framework deletes the filter at exit.
 void installBenignWarningFilter();
 
 // While it exists, the benign decoder warnings do not reach the log. When
