@@ -18,7 +18,9 @@
 //   memcheck   the load with the memory checks against the load with a
 //              budget that reads nothing, and the checks' own cost;
 //   reserve    what the program takes beyond its pictures once its window,
-//              a fitted picture and the log's window are up.
+//              a fitted picture and the log's window are up;
+//   finish     12 MP JPEGs turned by their Exif orientation or converted
+//              from a Display P3 profile at load, against the same plain.
 //
 // It needs an X server of its own (xvfb-run) and the folder that
 // bench/make-inputs writes. scripts/bench builds and runs it.
@@ -721,6 +723,8 @@ public:
             memcheck();
         if (opt.wants("reserve"))
             reserve();
+        if (opt.wants("finish"))
+            finish();
     }
 
 private:
@@ -781,6 +785,36 @@ private:
             say("\n%-12s pixels %s%s\n", "",
                 r.identical ? "identical to LoadFile's" : "DIFFER FROM LoadFile's",
                 s.jpeg ? (r.libjpegIdentical ? " and libjpeg's" : ", NOT to libjpeg's") : "");
+        }
+        say("\n");
+    }
+
+    // The same 12 MP JPEGs turned (Exif Orientation 6) or tagged Display
+    // P3, loaded by readCatalogue, against the plain ones: what turning and
+    // converting at load cost.
+    void finish()
+    {
+        say("== finish: readCatalogue of 12 MP JPEGs with Orientation 6 or a Display P3 "
+            "profile against the same JPEGs plain (target <= 1.15), peak memory against the "
+            "pixel bytes (target <= 1.05)\n");
+        const LoadResult plain = measureLoad(in("jpeg12-plain"), opt.runs, false);
+        const MemoryResult emptyCat = childMemory("catalogue", in("empty"));
+        const MemoryResult plainMem = childMemory("catalogue", in("jpeg12-plain"));
+        say("%-13s %3zu files  readCatalogue %s  memory +%.1f MB for %.1f MB of pixels "
+            "(ratio %s)\n",
+            "jpeg12-plain", plain.files, plain.catalogue.str().c_str(),
+            (plainMem.hwmKb - emptyCat.hwmKb) / 1024.0, plainMem.rawBytes / 1e6,
+            ratio(double(plainMem.hwmKb - emptyCat.hwmKb) * 1024, double(plainMem.rawBytes)).c_str());
+        for (const char* name : {"jpeg12-o6", "jpeg12-p3"}) {
+            const LoadResult r = measureLoad(in(name), opt.runs, false);
+            const MemoryResult m = childMemory("catalogue", in(name));
+            say("%-13s %3zu files  readCatalogue %s  against plain %s (of the medians %s)  "
+                "memory +%.1f MB for %.1f MB of pixels (ratio %s)\n",
+                name, r.files, r.catalogue.str().c_str(),
+                pairedRatio(r.catalogue, plain.catalogue).c_str(),
+                ratio(r.catalogue.med(), plain.catalogue.med()).c_str(),
+                (m.hwmKb - emptyCat.hwmKb) / 1024.0, m.rawBytes / 1e6,
+                ratio(double(m.hwmKb - emptyCat.hwmKb) * 1024, double(m.rawBytes)).c_str());
         }
         say("\n");
     }
@@ -1534,9 +1568,7 @@ public:
         }
         if (opt.inputs.empty() || !wxFileExists(opt.inputs + "/empty/photos.xml")) {
             std::fprintf(stderr, "usage: photoviewer-bench INPUTS [--program PATH] [--runs N] "
-                                 "[--only load,memory,startup,select,click,small,paths]\n"
-                                 "[--only load,memory,startup,select,click,small,list]\n"
-                                 "[--only load,memory,startup,select,click,small,memcheck,reserve]\n"
+                                 "[--only load,memory,startup,select,click,small,paths,list,memcheck,reserve,finish]\n"
                                  "                         [--sets jpeg12-420,...] (load and memory)\n"
                                  "INPUTS is the folder that bench/make-inputs writes\n");
             result = 2;

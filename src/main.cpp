@@ -280,6 +280,8 @@ static void reportUnloaded(size_t noMemory, size_t stopped, size_t total)
 
 bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserver& observer)
 {
+    // Before anything is logged: see DecodeLog.
+    const DecodeLog decodeLog;
     CatalogueParser parser(path);
     if (!parseCatalogue(path, parser))
         return false;

@@ -21,6 +21,8 @@
 #include <wx/utils.h>
 
 #include "picturepath.h"
+#include "decoderwarnings.h"
+#include "finishpicture.h"
 
 Photo::Photo(int id, const wxString& nom, const wxString& img, const wxString& lieu,
              const wxString& date, const wxString& theme)
@@ -191,6 +193,7 @@ private:
 void registerImageHandlers()
 {
     wxInitAllImageHandlers();
+    installBenignWarningFilter();
     // The framework's IFF reader sizes its buffers in int: a forged header
     // makes it throw or write far past a buffer of a few bytes. IFF is not
     // one of the catalogue's formats.
@@ -244,7 +247,11 @@ PictureLoad loadPicture(wxImage& image, const wxString& img)
                     return PictureLoad::noMemory;
                 AllocationWatch watch;
                 try {
-                    image.LoadFile(stream, type, -1);
+                    {
+                        const BenignWarningScope benign;
+                        image.LoadFile(stream, type, -1);
+                    }
+                    finishPicture(image, file.fd(), type);
                 } catch (const std::bad_alloc&) {   // a decoder's new[]
                     image.Destroy();
                     watch.discard();

@@ -29,8 +29,9 @@ public:
     wxImage image;
 };
 
-// Registers the decoders of every catalogue format, and bounds what a
-// forged picture header can make them allocate. Call once before decoding.
+// Registers the decoders of every catalogue format, bounds what a forged
+// picture header can make them allocate, and puts the filter of benign
+// decoder warnings in front of the log. Call once before decoding.
 void registerImageHandlers();
 
 // What became of a picture file.

@@ -368,6 +368,7 @@ TEST(HostileCatalogue, UndecodableTextIsUnreadable)
 }
 
 #include <wx/eventfilter.h>
+#include <wx/button.h>
 #include <wx/progdlg.h>
 
 namespace {
@@ -406,8 +407,11 @@ TEST(LoadProgress, ShowsCountAndLabelOnceTheLoadHasLasted)
         // Its one button stops the load (see the stop tests); nothing skips.
         // The generic dialog keeps its wxPD_ flags out of the window style,
         // so the buttons themselves are looked for.
-        EXPECT_NE(window->FindWindow(wxID_CANCEL), nullptr);
-        EXPECT_EQ(window->FindWindow(wxID_SKIP), nullptr);
+        std::vector<int> buttons;
+        for (wxWindow* child : window->GetChildren())
+            if (dynamic_cast<wxButton*>(child))
+                buttons.push_back(child->GetId());
+        EXPECT_EQ(buttons, std::vector<int>{wxID_CANCEL});
 
         settle();   // updates come at most every 50 ms
         progress.step(2, 3, wxString(1 << 20, 'x'));

@@ -89,6 +89,15 @@ public:
         return true;
     }
 
+    // A SHORT entry's value, stored in the entry itself.
+    bool shortValue(std::size_t entry, std::uint16_t& value) const
+    {
+        std::uint16_t type = 0;
+        std::uint32_t count = 0;
+        return u16(entry + 2, type) && type == 3 && u32(entry + 4, count) && count >= 1 &&
+               u16(entry + 8, value);
+    }
+
 private:
     const unsigned char* data_;
     std::size_t size_;
@@ -96,6 +105,7 @@ private:
 };
 
 const std::uint16_t exifIfdPointerTag = 0x8769;
+const std::uint16_t orientationTag = 0x0112;
 const std::uint16_t dateTimeOriginalTag = 0x9003;
 
 std::string dateFromTiff(const unsigned char* data, std::size_t size)
@@ -141,35 +151,74 @@ std::string formatDate(std::string value)
 
 }  // namespace
 
-std::string exifDateTimeOriginal(const unsigned char* data, std::size_t size)
+namespace {
+
+// The body of a JPEG's Exif segment after "Exif\0\0": the TIFF structure.
+bool findExifTiff(const unsigned char* data, std::size_t size, const unsigned char*& tiff,
+                  std::size_t& tiffSize)
 {
     if (size < 4 || data[0] != 0xff || data[1] != 0xd8)
-        return {};
+        return false;
     // The metadata segments come between the start of the image and the
     // start of the compressed scan.
     std::size_t at = 2;
     while (size - at >= 4) {
         if (data[at] != 0xff)
-            return {};
+            return false;
         const unsigned marker = data[at + 1];
         if (marker == 0xff) {   // fill byte
             ++at;
             continue;
         }
         if (marker == 0xd9 || marker == 0xda)   // end of image, start of scan
-            return {};
+            return false;
         if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {   // no length
             at += 2;
             continue;
         }
         const std::size_t length = std::size_t(data[at + 2]) << 8 | data[at + 3];
         if (length < 2 || length > size - at - 2)
-            return {};
+            return false;
         const unsigned char* body = data + at + 4;
         const std::size_t bodySize = length - 2;
-        if (marker == 0xe1 && bodySize >= 6 && std::memcmp(body, "Exif\0\0", 6) == 0)
-            return formatDate(dateFromTiff(body + 6, bodySize - 6));
+        if (marker == 0xe1 && bodySize >= 6 && std::memcmp(body, "Exif\0\0", 6) == 0) {
+            tiff = body + 6;
+            tiffSize = bodySize - 6;
+            return true;
+        }
         at += 2 + length;
     }
-    return {};
+    return false;
+}
+
+}  // namespace
+
+std::string exifDateTimeOriginal(const unsigned char* data, std::size_t size)
+{
+    const unsigned char* tiff = nullptr;
+    std::size_t tiffSize = 0;
+    if (!findExifTiff(data, size, tiff, tiffSize))
+        return {};
+    return formatDate(dateFromTiff(tiff, tiffSize));
+}
+
+int exifOrientation(const unsigned char* data, std::size_t size)
+{
+    const unsigned char* tiff = nullptr;
+    std::size_t tiffSize = 0;
+    if (!findExifTiff(data, size, tiff, tiffSize))
+        return 0;
+    return tiffOrientation(tiff, tiffSize);
+}
+
+int tiffOrientation(const unsigned char* data, std::size_t size)
+{
+    Tiff tiff(data, size);
+    std::uint32_t ifd0 = 0;
+    std::size_t entry = 0;
+    std::uint16_t value = 0;
+    if (!tiff.readHeader(ifd0) || !tiff.findEntry(ifd0, orientationTag, entry) ||
+        !tiff.shortValue(entry, value) || value < 1 || value > 8)
+        return 0;
+    return value;
 }

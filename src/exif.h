@@ -12,4 +12,13 @@
 // every offset and length read from the data is checked against `size`.
 std::string exifDateTimeOriginal(const unsigned char* data, std::size_t size);
 
+// The Orientation (1 to 8) of a JPEG photo's Exif data, from the start of
+// the file; 0 when there is none or it is malformed or out of range.
+int exifOrientation(const unsigned char* data, std::size_t size);
+
+// The Orientation (1 to 8) in the first directory of a TIFF structure (the
+// body of an Exif segment after "Exif\0\0"); 0 when there is none or it is
+// malformed or out of range.
+int tiffOrientation(const unsigned char* data, std::size_t size);
+
 #endif
