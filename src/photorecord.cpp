@@ -16,6 +16,8 @@
 #include <wx/translation.h>
 #include <wx/utils.h>
 
+#include "gifhandler.h"
+
 Photo::Photo(int id, const wxString& nom, const wxString& img, const wxString& lieu,
              const wxString& date, const wxString& theme)
     : id(id), nom(nom), lieu(lieu), date(date), theme(theme)
@@ -163,6 +165,7 @@ private:
 void registerImageHandlers()
 {
     wxInitAllImageHandlers();
+    replaceGifHandler();   // the framework's GIF reader is not safe on damaged data
     // The framework's IFF reader sizes its buffers in int: a forged header
     // makes it throw or write far past a buffer of a few bytes. IFF is not
     // one of the catalogue's formats.
