@@ -1,7 +1,7 @@
 // Decodes each picture file named on the command line, or each file under
 // each folder named, through the viewer's own path (its handlers, its
 // picture stream, its decoders), with no display: for running the decoders
-// under a memory checker. Prints one line per file; the exit status is
+// under a memory checker. Prints a line per file and one per report; the exit status is
 // non-zero only when the program could not start.
 
 #include <cstdio>
@@ -18,14 +18,18 @@
 
 namespace {
 
-// Counts what the decoders report, without showing it.
+// Counts and prints what the decoders report.
 class Counter : public wxLog
 {
 public:
     int reports = 0;
 
 protected:
-    void DoLogRecord(wxLogLevel, const wxString&, const wxLogRecordInfo&) override { ++reports; }
+    void DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&) override
+    {
+        ++reports;
+        std::printf("  %s\n", static_cast<const char*>(msg.utf8_str()));
+    }
 };
 
 void decode(const wxString& path, Counter& log)
