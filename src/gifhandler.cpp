@@ -1,5 +1,7 @@
 #include "gifhandler.h"
 
+#include "decoderguards.h"
+
 #include <cstring>
 #include <memory>
 #include <new>
@@ -171,21 +173,21 @@ wxString damageReport(int error)
 // Turns the frame into the picture the framework's reader makes of it: its
 // size, its colours through the palette, the transparent entry made the
 // mask colour, the palette and the comment.
-bool convert(const Frame& frame, const ColorMapObject& map, const Preamble& preamble,
+bool convert(const Frame& frame, const std::vector<GifColorType>& map, const Preamble& preamble,
              wxImage* image)
 {
     const wxString transparency = image->GetOption(wxIMAGE_OPTION_GIF_TRANSPARENCY);
 
-    const int ncolours = map.ColorCount;
+    const int ncolours = int(map.size());
     for (const unsigned char index : frame.indices)
         if (index >= ncolours)
             return false;   // an entry the file never gave
 
     unsigned char pal[3 * 256] = {};
-    for (int i = 0; i < ncolours && i < 256; ++i) {
-        pal[3 * i + 0] = map.Colors[i].Red;
-        pal[3 * i + 1] = map.Colors[i].Green;
-        pal[3 * i + 2] = map.Colors[i].Blue;
+    for (int i = 0; i < ncolours; ++i) {
+        pal[3 * i + 0] = map[size_t(i)].Red;
+        pal[3 * i + 1] = map[size_t(i)].Green;
+        pal[3 * i + 2] = map[size_t(i)].Blue;
     }
 
     image->Create(frame.width, frame.height, false);
@@ -336,10 +338,14 @@ bool GifHandler::LoadFile(wxImage* image, wxInputStream& stream, bool verbose, i
             return fail(damageReport(gif->Error));
         }
 
-        const GifImageDesc& desc = gif->Image;
+        // Copied: giflib replaces the frame's descriptor and palette when
+        // the rest of the file is read.
+        const GifImageDesc desc = gif->Image;
         const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-        if (desc.Width <= 0 || desc.Height <= 0 || !map || map->ColorCount <= 0)
+        if (desc.Width <= 0 || desc.Height <= 0 || !map || map->ColorCount <= 0
+            || map->ColorCount > 256 || !map->Colors)
             return fail(formatError);
+        const std::vector<GifColorType> palette(map->Colors, map->Colors + map->ColorCount);
         const size_t pixels = size_t(desc.Width) * size_t(desc.Height);
         if (!mayHold(stream, pixels)) {
             return fail(wxString::Format(
@@ -356,7 +362,7 @@ bool GifHandler::LoadFile(wxImage* image, wxInputStream& stream, bool verbose, i
         const bool whole = frame.rowsRead == frame.height;
         const bool soundEnd = whole && restIsSound(gif.get());
 
-        if (!convert(frame, *map, preamble, image)) {
+        if (!convert(frame, palette, preamble, image)) {
             image->Destroy();
             return fail(formatError);
         }
@@ -402,14 +408,5 @@ int GifHandler::DoGetImageCount(wxInputStream& stream)
 
 void replaceGifHandler()
 {
-    wxList& handlers = wxImage::GetHandlers();
-    for (wxList::compatibility_iterator node = handlers.GetFirst(); node; node = node->GetNext()) {
-        auto* old = static_cast<wxImageHandler*>(node->GetData());
-        if (old->GetType() != wxBITMAP_TYPE_GIF || dynamic_cast<GifHandler*>(old))
-            continue;
-        handlers.Insert(node, new GifHandler);
-        handlers.DeleteObject(old);
-        delete old;
-        return;
-    }
+    replaceImageHandler(new GifHandler);
 }

@@ -23,7 +23,7 @@ protected:
 };
 
 // Puts a GifHandler in the place of the framework's GIF handler, in the same
-// position of the handler order; does nothing if there is none.
+// position of the handler order.
 void replaceGifHandler();
 
 #endif

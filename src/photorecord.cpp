@@ -16,6 +16,7 @@
 #include <wx/translation.h>
 #include <wx/utils.h>
 
+#include "decoderguards.h"
 #include "gifhandler.h"
 
 Photo::Photo(int id, const wxString& nom, const wxString& img, const wxString& lieu,
@@ -165,7 +166,8 @@ private:
 void registerImageHandlers()
 {
     wxInitAllImageHandlers();
-    replaceGifHandler();   // the framework's GIF reader is not safe on damaged data
+    replaceGifHandler();        // the framework's GIF reader is not safe on damaged data
+    guardFrameworkDecoders();   // nor are some of its other readers
     // The framework's IFF reader sizes its buffers in int: a forged header
     // makes it throw or write far past a buffer of a few bytes. IFF is not
     // one of the catalogue's formats.

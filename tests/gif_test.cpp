@@ -252,6 +252,9 @@ std::vector<SoundCase> soundCases()
         f.localPalette = somePalette(8, 21);
         cases.push_back({"local palette, no global one", makeGif(12, 10, {}, {f})});
         cases.push_back({"local palette over a global one", makeGif(12, 10, pal16, {f})});
+        GifFrame g = frame(12, 10, 4, 22);
+        g.localPalette = somePalette(4, 23);
+        cases.push_back({"a local palette in each frame", makeGif(12, 10, {}, {f, g})});
     }
     {
         GifFrame first = frame(10, 6, 16, 30);
