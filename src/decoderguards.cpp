@@ -51,11 +51,65 @@ void report(bool verbose, const wxString& text)
         wxLogError("%s", text);
 }
 
-// ------------------------------------------------------------------ BMP
+// ------------------------------------------------------------------ BMP, ICO, CUR
 
-// The framework's BMP reader makes a picture of the header's size without
-// checking it: for no width or no height the picture is invalid, and asking
-// it for its pixels fails an assertion.
+// Whether the framework's DIB reader can make a picture of the size a DIB
+// header gives: it makes one without checking it, and for no width, no
+// height or more rows than it can allocate the picture is invalid, and
+// asking it for its pixels fails an assertion. It refuses more than 32767
+// rows itself, but not as many stored top down. Icons give the height of
+// their picture and mask together.
+bool dibSizeIsSound(int32_t width, int32_t height, bool icon)
+{
+    if (icon)
+        height /= 2;
+    return width > 0 && height != 0 && height >= -32767;
+}
+
+int32_t le32s(const unsigned char* p)
+{
+    return int32_t(p[0] | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+// Every picture of an icon or cursor file whose DIB the framework would read.
+bool iconSizesAreSound(const unsigned char* b, size_t size)
+{
+    if (size < 6)
+        return true;   // its own checks refuse it
+    const size_t count = b[4] | size_t(b[5]) << 8;
+    for (size_t i = 0; i < count && 6 + 16 * (i + 1) <= size; ++i) {
+        const unsigned char* entry = b + 6 + 16 * i;
+        const uint32_t offset = uint32_t(le32s(entry + 12));
+        if (offset > size || size - offset < 12)
+            continue;   // nothing there for it to read a size from
+        if (std::memcmp(b + offset, "\x89PNG", 4) == 0)
+            continue;   // a PNG, read by the PNG reader
+        if (!dibSizeIsSound(le32s(b + offset + 4), le32s(b + offset + 8), true))
+            return false;
+    }
+    return true;
+}
+
+template <class Framework>
+class IconGuard : public Framework
+{
+public:
+    bool LoadFile(wxImage* image, wxInputStream& stream, bool verbose, int index) override
+    {
+        const wxFileOffset start = stream.TellI();
+        std::vector<unsigned char> bytes;
+        const bool whole = readAll(stream, size_t{64} << 20, bytes);
+        if (stream.SeekI(start) == wxInvalidOffset)
+            return false;
+        if (whole && !iconSizesAreSound(bytes.data(), bytes.size())) {
+            report(verbose, _("ICO: the picture has no size."));
+            return false;
+        }
+        return Framework::LoadFile(image, stream, verbose, index);
+    }
+};
+
+
 class BmpGuard : public wxBMPHandler
 {
 public:
@@ -73,11 +127,10 @@ public:
                                | uint32_t(hdr[at + 3]) << 24);
             };
             const auto i16 = [&](int at) { return int16_t(hdr[at] | hdr[at + 1] << 8); };
-            const int32_t width = i32(18), height = i32(22);
             // An old header gives both in 16 bits: either reading must be sound.
             const bool core = i32(14) == 12;
-            if (width <= 0 || height == 0 || height == INT32_MIN
-                || (core && (i16(18) <= 0 || i16(20) == 0))) {
+            if (!dibSizeIsSound(i32(18), i32(22), false)
+                || (core && !dibSizeIsSound(i16(18), i16(20), false))) {
                 report(verbose, _("BMP: the picture has no size."));
                 return false;
             }
@@ -470,6 +523,10 @@ public:
             return false;
         }
         const auto [at, length] = ani.icons[size_t(picture)];
+        if (!iconSizesAreSound(bytes.data() + at, length)) {
+            report(verbose, _("ANI: the animated cursor is damaged."));
+            return false;
+        }
         wxMemoryInputStream icon(bytes.data() + at, length);
         wxCURHandler cursors;
         wxImage decoded;
@@ -526,6 +583,8 @@ void replaceImageHandler(wxImageHandler* replacement)
 void guardFrameworkDecoders()
 {
     replaceImageHandler(new BmpGuard);
+    replaceImageHandler(new IconGuard<wxICOHandler>);
+    replaceImageHandler(new IconGuard<wxCURHandler>);
     replaceImageHandler(new TgaGuard);
     replaceImageHandler(new PnmGuard);
     replaceImageHandler(new XpmGuard);
