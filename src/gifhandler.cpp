@@ -2,6 +2,7 @@
 
 #include "decoderguards.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -179,9 +180,9 @@ bool convert(const Frame& frame, const std::vector<GifColorType>& map, const Pre
     const wxString transparency = image->GetOption(wxIMAGE_OPTION_GIF_TRANSPARENCY);
 
     const int ncolours = int(map.size());
-    for (const unsigned char index : frame.indices)
-        if (index >= ncolours)
-            return false;   // an entry the file never gave
+    if (std::any_of(frame.indices.begin(), frame.indices.end(),
+                    [ncolours](unsigned char index) { return index >= ncolours; }))
+        return false;   // an entry the file never gave
 
     unsigned char pal[3 * 256] = {};
     for (int i = 0; i < ncolours; ++i) {
@@ -195,28 +196,26 @@ bool convert(const Frame& frame, const std::vector<GifColorType>& map, const Pre
     if (!image->IsOk())
         return false;
 
-    const int transparent = preamble.transparent;
-    if (transparent != -1) {
+    if (preamble.transparent != -1) {
+        unsigned char* const clear = pal + 3 * size_t(preamble.transparent);
         if (transparency.empty() || transparency == wxIMAGE_OPTION_GIF_TRANSPARENCY_HIGHLIGHT) {
             // The framework paints the transparent entry bright pink, so that
             // a picture drawn without its mask shows it, and moves the
             // picture's own pink off it.
-            for (int i = 0; i < ncolours; ++i)
-                if (pal[3 * i] == 255 && pal[3 * i + 1] == 0 && pal[3 * i + 2] == 255)
-                    pal[3 * i + 2] = 254;
-            pal[3 * transparent + 0] = 255;
-            pal[3 * transparent + 1] = 0;
-            pal[3 * transparent + 2] = 255;
+            for (unsigned char* c = pal; c < pal + 3 * size_t(ncolours); c += 3)
+                if (c[0] == 255 && c[1] == 0 && c[2] == 255)
+                    c[2] = 254;
+            clear[0] = 255;
+            clear[1] = 0;
+            clear[2] = 255;
             image->SetMaskColour(255, 0, 255);
         } else if (transparency == wxIMAGE_OPTION_GIF_TRANSPARENCY_UNCHANGED) {
             // The file's own colour, with the opaque entries that share it
             // moved off it by one bit, as the framework moves them.
-            for (int i = 0; i < ncolours; ++i)
-                if (pal[3 * i] == pal[3 * transparent] && pal[3 * i + 1] == pal[3 * transparent + 1]
-                    && pal[3 * i + 2] == pal[3 * transparent + 2])
-                    pal[3 * i + 2] ^= 1;
-            image->SetMaskColour(pal[3 * transparent], pal[3 * transparent + 1],
-                                 pal[3 * transparent + 2]);
+            for (unsigned char* c = pal; c < pal + 3 * size_t(ncolours); c += 3)
+                if (c[0] == clear[0] && c[1] == clear[1] && c[2] == clear[2])
+                    c[2] ^= 1;
+            image->SetMaskColour(clear[0], clear[1], clear[2]);
         } else {
             wxFAIL_MSG(wxS("Unknown wxIMAGE_OPTION_GIF_TRANSPARENCY value"));
         }
