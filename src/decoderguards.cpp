@@ -71,8 +71,89 @@ int32_t le32s(const unsigned char* p)
     return int32_t(p[0] | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
 }
 
-// Every picture of an icon or cursor file whose DIB the framework would read.
-bool iconSizesAreSound(const unsigned char* b, size_t size)
+// Whether the framework's DIB reader stays inside its palette and its picture
+// for the pixel data of a DIB of 1, 4 or 8 bits a pixel: it takes each index
+// to its palette unchecked, and writes a run of literal pixels in the
+// compressed encodings, and moves by a delta, without checking the row's or
+// the picture's end. `dib` is the DIB header, `data` where the pixels start,
+// `end` the end of what the file holds.
+bool indexedPixelsAreSound(const unsigned char* dib, const unsigned char* data,
+                           const unsigned char* end, bool icon)
+{
+    const int32_t width = le32s(dib + 4);
+    int32_t height = le32s(dib + 8);
+    if (icon)
+        height /= 2;
+    const int bpp = dib[14] | dib[15] << 8;
+    const uint32_t comp = uint32_t(le32s(dib + 16));
+    if (bpp > 8 || width <= 0 || height == 0 || height < -32767 || width > 32767 || height > 32767)
+        return true;   // no palette, or refused before any pixel
+    const uint32_t header = uint32_t(le32s(dib + 32));
+    const uint32_t colours = header != 0 ? header : 1u << bpp;
+    const int rows = height < 0 ? -height : height;
+    const auto index = [&](unsigned v) { return v < colours; };
+
+    if (comp == 0) {   // rows of indices, each padded to 4 bytes
+        const size_t line = (size_t(width) * size_t(bpp) + 31) / 32 * 4;
+        for (int y = 0; y < rows; ++y) {
+            const unsigned char* row = data + size_t(y) * line;
+            for (int x = 0; x < width; ++x) {
+                const size_t bit = size_t(x) * size_t(bpp);
+                if (row + bit / 8 >= end)
+                    return true;   // the data ends here: it reports that itself
+                const unsigned v = (row[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
+                if (!index(v))
+                    return false;
+            }
+        }
+        return true;
+    }
+    if (!((comp == 1 && bpp == 8) || (comp == 2 && bpp == 4)))
+        return true;   // it refuses other encodings of indices
+    long long x = 0, y = 0;
+    const unsigned char* p = data;
+    while (p + 1 < end) {
+        const unsigned first = p[0], second = p[1];
+        p += 2;
+        if (first != 0) {   // a run: it stops at the row's end itself
+            const unsigned values[2] = {bpp == 8 ? second : second >> 4,
+                                        bpp == 8 ? second : (second & 0x0F)};
+            if (y >= rows || !index(values[0]) || (first > 1 && !index(values[1])))
+                return false;
+            x = std::min<long long>(x + first, width);
+        } else if (second == 0) {   // end of line
+            x = 0;
+            ++y;
+        } else if (second == 1) {   // end of the picture
+            return true;
+        } else if (second == 2) {   // a move right and down
+            if (p + 1 >= end)
+                return true;
+            x += p[0];
+            y += p[1];
+            p += 2;
+            if (x > width || y > rows)
+                return false;
+        } else {   // literal pixels, padded to a 16-bit boundary
+            const unsigned count = second;
+            const size_t bytes = bpp == 8 ? count : (count + 1) / 2;
+            if (x + count > width || y >= rows)
+                return false;
+            for (unsigned k = 0; k < count && p + (bpp == 8 ? k : k / 2) < end; ++k) {
+                const unsigned char b = p[bpp == 8 ? k : k / 2];
+                if (!index(bpp == 8 ? b : (k % 2 ? b & 0x0F : b >> 4)))
+                    return false;
+            }
+            p += bytes + (bytes & 1);
+            x += count;
+        }
+    }
+    return true;
+}
+
+// Every picture of an icon or cursor file whose DIB the framework would read:
+// its size, and its pixels when they are indices.
+bool iconPicturesAreSound(const unsigned char* b, size_t size)
 {
     if (size < 6)
         return true;   // its own checks refuse it
@@ -84,8 +165,19 @@ bool iconSizesAreSound(const unsigned char* b, size_t size)
             continue;   // nothing there for it to read a size from
         if (std::memcmp(b + offset, "\x89PNG", 4) == 0)
             continue;   // a PNG, read by the PNG reader
-        if (!dibSizeIsSound(le32s(b + offset + 4), le32s(b + offset + 8), true))
+        const unsigned char* dib = b + offset;
+        if (!dibSizeIsSound(le32s(dib + 4), le32s(dib + 8), true))
             return false;
+        // An icon's palette follows its header, its pixels the palette.
+        const uint32_t headerSize = uint32_t(le32s(dib));
+        if (size - offset >= 40 && headerSize >= 40 && headerSize <= size - offset) {
+            const int bpp = dib[14] | dib[15] << 8;
+            const uint32_t used = uint32_t(le32s(dib + 32));
+            const uint64_t colours = bpp <= 8 ? (used != 0 ? used : 1u << bpp) : 0;
+            const uint64_t pixels = offset + uint64_t(headerSize) + 4 * colours;
+            if (pixels <= size && !indexedPixelsAreSound(dib, b + pixels, b + size, true))
+                return false;
+        }
     }
     return true;
 }
@@ -101,14 +193,34 @@ public:
         const bool whole = readAll(stream, size_t{64} << 20, bytes);
         if (stream.SeekI(start) == wxInvalidOffset)
             return false;
-        if (whole && !iconSizesAreSound(bytes.data(), bytes.size())) {
-            report(verbose, _("ICO: the picture has no size."));
+        if (whole && !iconPicturesAreSound(bytes.data(), bytes.size())) {
+            report(verbose, _("ICO: the picture's data is damaged."));
             return false;
         }
         return Framework::LoadFile(image, stream, verbose, index);
     }
 };
 
+
+// The pixels of an indexed BMP file, read whole, where the framework's
+// reader finds them: after the palette, or further at the offset the file
+// header gives.
+bool indexedBmpIsSound(wxInputStream& stream)
+{
+    std::vector<unsigned char> b;
+    if (!readAll(stream, size_t{256} << 20, b) || b.size() < 54)
+        return true;   // its own checks see to what is not there
+    const unsigned char* dib = b.data() + 14;
+    const int bpp = dib[14] | dib[15] << 8;
+    if (bpp > 8)
+        return true;
+    const uint32_t used = uint32_t(le32s(dib + 32));
+    const uint64_t palette = 14 + uint64_t(uint32_t(le32s(dib))) + 4ull * (used != 0 ? used : 1u << bpp);
+    const uint64_t offset = std::max<uint64_t>(uint32_t(le32s(b.data() + 10)), palette);
+    if (offset >= b.size())
+        return true;
+    return indexedPixelsAreSound(dib, b.data() + offset, b.data() + b.size(), false);
+}
 
 class BmpGuard : public wxBMPHandler
 {
@@ -134,6 +246,12 @@ public:
                 report(verbose, _("BMP: the picture has no size."));
                 return false;
             }
+            if (!core && !indexedBmpIsSound(stream)) {
+                report(verbose, _("BMP: the picture's data is damaged."));
+                return false;
+            }
+            if (stream.SeekI(start) == wxInvalidOffset)
+                return false;
         }
         return wxBMPHandler::LoadFile(image, stream, verbose, index);
     }
@@ -523,7 +641,7 @@ public:
             return false;
         }
         const auto [at, length] = ani.icons[size_t(picture)];
-        if (!iconSizesAreSound(bytes.data() + at, length)) {
+        if (!iconPicturesAreSound(bytes.data() + at, length)) {
             report(verbose, _("ANI: the animated cursor is damaged."));
             return false;
         }
