@@ -61,6 +61,8 @@ TEST(Guards, SoundFilesGiveTheFrameworksPicture)
 {
     TempDir dir;
     wxBMPHandler bmp;
+    wxICOHandler ico;
+    wxCURHandler cur;
     wxTGAHandler tga;
     wxPNMHandler pnm;
     wxXPMHandler xpm;
@@ -73,6 +75,12 @@ TEST(Guards, SoundFilesGiveTheFrameworksPicture)
         {"rose: -resize 33x17! a.bmp", &bmp},
         {"rose: -resize 33x17! -colors 16 -compress RLE BMP3:b.bmp", &bmp},
         {"rose: -resize 13x7! -alpha set BMP:c.bmp", &bmp},
+        {"rose: -resize 13x7! -colors 200 -compress none BMP3:c8.bmp", &bmp},
+        {"rose: -resize 13x7! -colors 16 -compress none BMP3:c4.bmp", &bmp},
+        {"rose: -resize 13x7! -colors 2 -compress none BMP3:c1.bmp", &bmp},
+        {"rose: -resize 13x7! -flip -colors 200 -compress RLE BMP3:c8rle.bmp", &bmp},
+        {"rose: -resize 16x16! -colors 16 c16.ico", &ico},
+        {"rose: -resize 32x32! -colors 2 c2.cur", &cur},
         {"rose: -resize 33x17! d.tga", &tga},
         {"rose: -resize 33x17! -compress RLE e.tga", &tga},
         {"rose: -resize 17x9! -alpha set -channel A -fx 0.5 f.tga", &tga},
