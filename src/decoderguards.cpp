@@ -228,7 +228,7 @@ public:
     bool LoadFile(wxImage* image, wxInputStream& stream, bool verbose, int index) override
     {
         const wxFileOffset start = stream.TellI();
-        unsigned char hdr[26];
+        unsigned char hdr[30];
         stream.Read(hdr, sizeof hdr);
         const bool complete = stream.LastRead() == sizeof hdr;
         if (stream.SeekI(start) == wxInvalidOffset)
@@ -246,7 +246,8 @@ public:
                 report(verbose, _("BMP: the picture has no size."));
                 return false;
             }
-            if (!core && !indexedBmpIsSound(stream)) {
+            const bool indexed = (hdr[28] | hdr[29] << 8) <= 8;
+            if (!core && indexed && !indexedBmpIsSound(stream)) {
                 report(verbose, _("BMP: the picture's data is damaged."));
                 return false;
             }
