@@ -86,22 +86,24 @@ bool indexedPixelsAreSound(const unsigned char* dib, const unsigned char* data,
         height /= 2;
     const int bpp = dib[14] | dib[15] << 8;
     const uint32_t comp = uint32_t(le32s(dib + 16));
-    if (bpp > 8 || width <= 0 || height == 0 || height < -32767 || width > 32767 || height > 32767)
+    if ((bpp != 1 && bpp != 4 && bpp != 8) || width <= 0 || height == 0 || height < -32767
+        || width > 32767 || height > 32767)
         return true;   // no palette, or refused before any pixel
     const uint32_t header = uint32_t(le32s(dib + 32));
     const uint32_t colours = header != 0 ? header : 1u << bpp;
     const int rows = height < 0 ? -height : height;
     const auto index = [&](unsigned v) { return v < colours; };
 
+    const size_t available = size_t(end - data);
     if (comp == 0) {   // rows of indices, each padded to 4 bytes
         const size_t line = (size_t(width) * size_t(bpp) + 31) / 32 * 4;
-        for (int y = 0; y < rows; ++y) {
-            const unsigned char* row = data + size_t(y) * line;
-            for (int x = 0; x < width; ++x) {
-                const size_t bit = size_t(x) * size_t(bpp);
-                if (row + bit / 8 >= end)
+        for (size_t y = 0; y < size_t(rows); ++y) {
+            for (size_t x = 0; x < size_t(width); ++x) {
+                const size_t bit = x * size_t(bpp);
+                const size_t at = y * line + bit / 8;
+                if (at >= available)
                     return true;   // the data ends here: it reports that itself
-                const unsigned v = (row[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
+                const unsigned v = (data[at] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
                 if (!index(v))
                     return false;
             }
@@ -111,9 +113,9 @@ bool indexedPixelsAreSound(const unsigned char* dib, const unsigned char* data,
     if (!((comp == 1 && bpp == 8) || (comp == 2 && bpp == 4)))
         return true;   // it refuses other encodings of indices
     long long x = 0, y = 0;
-    const unsigned char* p = data;
-    while (p + 1 < end) {
-        const unsigned first = p[0], second = p[1];
+    size_t p = 0;
+    while (p + 1 < available) {
+        const unsigned first = data[p], second = data[p + 1];
         p += 2;
         if (first != 0) {   // a run: it stops at the row's end itself
             const unsigned values[2] = {bpp == 8 ? second : second >> 4,
@@ -127,10 +129,10 @@ bool indexedPixelsAreSound(const unsigned char* dib, const unsigned char* data,
         } else if (second == 1) {   // end of the picture
             return true;
         } else if (second == 2) {   // a move right and down
-            if (p + 1 >= end)
+            if (p + 1 >= available)
                 return true;
-            x += p[0];
-            y += p[1];
+            x += data[p];
+            y += data[p + 1];
             p += 2;
             if (x > width || y > rows)
                 return false;
@@ -139,8 +141,8 @@ bool indexedPixelsAreSound(const unsigned char* dib, const unsigned char* data,
             const size_t bytes = bpp == 8 ? count : (count + 1) / 2;
             if (x + count > width || y >= rows)
                 return false;
-            for (unsigned k = 0; k < count && p + (bpp == 8 ? k : k / 2) < end; ++k) {
-                const unsigned char b = p[bpp == 8 ? k : k / 2];
+            for (unsigned k = 0; k < count && p + (bpp == 8 ? k : k / 2) < available; ++k) {
+                const unsigned char b = data[p + (bpp == 8 ? k : k / 2)];
                 if (!index(bpp == 8 ? b : (k % 2 ? b & 0x0F : b >> 4)))
                     return false;
             }
@@ -151,6 +153,27 @@ bool indexedPixelsAreSound(const unsigned char* dib, const unsigned char* data,
     return true;
 }
 
+// Whether `bytes` of pixel data can hold a DIB's picture, which the
+// framework's reader allocates whole before reading any of it: rows of raw
+// pixels must all be there, but for the last row's padding; a run or a move
+// of the compressed encodings covers at most 255 x 255 pixels in 4 bytes.
+bool dibDataCanHold(const unsigned char* dib, uint64_t bytes, bool icon)
+{
+    const int32_t width = le32s(dib + 4);
+    int32_t height = le32s(dib + 8);
+    if (icon)
+        height /= 2;
+    if (width <= 0 || height == 0 || width > 32767 || height > 32767 || height < -32767)
+        return true;   // refused, or refused before it allocates
+    const uint64_t rows = uint64_t(height < 0 ? -int64_t(height) : height);
+    const int bpp = dib[14] | dib[15] << 8;
+    const uint32_t comp = uint32_t(le32s(dib + 16));
+    if (comp == 1 || comp == 2)
+        return uint64_t(width) * rows / (255 * 255 / 4) <= bytes;
+    const uint64_t line = (uint64_t(width) * uint64_t(bpp) + 31) / 32 * 4;
+    return line * (rows - 1) + (uint64_t(width) * uint64_t(bpp) + 7) / 8 <= bytes;
+}
+
 // Every picture of an icon or cursor file whose DIB the framework would read:
 // its size, and its pixels when they are indices.
 bool iconPicturesAreSound(const unsigned char* b, size_t size)
@@ -158,11 +181,12 @@ bool iconPicturesAreSound(const unsigned char* b, size_t size)
     if (size < 6)
         return true;   // its own checks refuse it
     const size_t count = b[4] | size_t(b[5]) << 8;
+    std::set<uint32_t> checked;
     for (size_t i = 0; i < count && 6 + 16 * (i + 1) <= size; ++i) {
         const unsigned char* entry = b + 6 + 16 * i;
         const uint32_t offset = uint32_t(le32s(entry + 12));
-        if (offset > size || size - offset < 12)
-            continue;   // nothing there for it to read a size from
+        if (offset > size || size - offset < 12 || !checked.insert(offset).second)
+            continue;   // nothing there for it to read a size from, or seen
         if (std::memcmp(b + offset, "\x89PNG", 4) == 0)
             continue;   // a PNG, read by the PNG reader
         const unsigned char* dib = b + offset;
@@ -175,7 +199,8 @@ bool iconPicturesAreSound(const unsigned char* b, size_t size)
             const uint32_t used = uint32_t(le32s(dib + 32));
             const uint64_t colours = bpp <= 8 ? (used != 0 ? used : 1u << bpp) : 0;
             const uint64_t pixels = offset + uint64_t(headerSize) + 4 * colours;
-            if (pixels <= size && !indexedPixelsAreSound(dib, b + pixels, b + size, true))
+            if (pixels > size || !dibDataCanHold(dib, size - pixels, true)
+                || !indexedPixelsAreSound(dib, b + pixels, b + size, true))
                 return false;
         }
     }
@@ -228,6 +253,7 @@ public:
     bool LoadFile(wxImage* image, wxInputStream& stream, bool verbose, int index) override
     {
         const wxFileOffset start = stream.TellI();
+        const long long left = bytesLeft(stream);
         unsigned char hdr[30];
         stream.Read(hdr, sizeof hdr);
         const bool complete = stream.LastRead() == sizeof hdr;
@@ -247,6 +273,26 @@ public:
                 return false;
             }
             const bool indexed = (hdr[28] | hdr[29] << 8) <= 8;
+            if (!core && left >= 0) {
+                // Where its pixels start: after the palette, or further at
+                // the offset the file header gives.
+                unsigned char head[14 + 40];
+                stream.Read(head, sizeof head);
+                const bool full = stream.LastRead() == sizeof head;
+                const unsigned char* const dib = head + 14;
+                if (stream.SeekI(start) == wxInvalidOffset)
+                    return false;
+                const uint32_t used = full ? uint32_t(le32s(dib + 32)) : 0;
+                const int bpp = hdr[28] | hdr[29] << 8;
+                const uint64_t palette = 14 + uint64_t(uint32_t(i32(14)))
+                                         + (bpp <= 8 ? 4ull * (used != 0 ? used : 1u << bpp) : 0);
+                const uint64_t offset = std::max<uint64_t>(uint32_t(i32(10)), palette);
+                if (full && (uint64_t(left) < offset
+                             || !dibDataCanHold(dib, uint64_t(left) - offset, false))) {
+                    report(verbose, _("BMP: the file ends before its picture's data."));
+                    return false;
+                }
+            }
             if (!core && indexed && !indexedBmpIsSound(stream)) {
                 report(verbose, _("BMP: the picture's data is damaged."));
                 return false;
