@@ -273,6 +273,24 @@ public:
                 return false;
             }
             const bool indexed = (hdr[28] | hdr[29] << 8) <= 8;
+            if (core && left >= 0) {
+                // An old header: 16-bit sizes and depth, a palette of 3-byte
+                // entries; no compression.
+                const int bpp = hdr[24] | hdr[25] << 8;
+                unsigned char dib[40] = {};
+                const int32_t fields[] = {40, i16(18), i16(20)};
+                for (int f = 0; f < 3; ++f)
+                    for (int k = 0; k < 4; ++k)
+                        dib[4 * f + k] = (uint32_t(fields[f]) >> (8 * k)) & 0xFF;
+                dib[14] = hdr[24];
+                dib[15] = hdr[25];
+                const uint64_t palette = 14 + 12 + (bpp <= 8 ? 3ull << bpp : 0);
+                const uint64_t offset = std::max<uint64_t>(uint32_t(i32(10)), palette);
+                if (uint64_t(left) < offset || !dibDataCanHold(dib, uint64_t(left) - offset, false)) {
+                    report(verbose, _("BMP: the file ends before its picture's data."));
+                    return false;
+                }
+            }
             if (!core && left >= 0) {
                 // Where its pixels start: after the palette, or further at
                 // the offset the file header gives.

@@ -79,6 +79,8 @@ TEST(Guards, SoundFilesGiveTheFrameworksPicture)
         {"rose: -resize 13x7! -colors 16 -compress none BMP3:c4.bmp", &bmp},
         {"rose: -resize 13x7! -colors 2 -compress none BMP3:c1.bmp", &bmp},
         {"rose: -resize 13x7! -flip -colors 200 -compress RLE BMP3:c8rle.bmp", &bmp},
+        {"rose: -resize 13x7! BMP2:core.bmp", &bmp},   // the old 12-byte header
+        {"rose: -resize 13x7! -colors 16 BMP2:core4.bmp", &bmp},
         {"rose: -resize 16x16! -colors 16 c16.ico", &ico},
         {"rose: -resize 32x32! -colors 2 c2.cur", &cur},
         {"rose: -resize 33x17! d.tga", &tga},
