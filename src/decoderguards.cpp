@@ -222,7 +222,11 @@ public:
             report(verbose, _("ICO: the picture's data is damaged."));
             return false;
         }
-        return Framework::LoadFile(image, stream, verbose, index);
+        // Its reader fails some damaged icons without a word.
+        if (Framework::LoadFile(image, stream, verbose, index))
+            return true;
+        report(verbose, _("ICO: the picture's data is damaged."));
+        return false;
     }
 };
 
