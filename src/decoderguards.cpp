@@ -258,9 +258,10 @@ public:
     {
         const wxFileOffset start = stream.TellI();
         const long long left = bytesLeft(stream);
-        unsigned char hdr[30];
+        unsigned char hdr[30] = {};
         stream.Read(hdr, sizeof hdr);
-        const bool complete = stream.LastRead() == sizeof hdr;
+        // The old 12-byte header gives its size within 26 bytes.
+        const bool complete = stream.LastRead() >= 26;
         if (stream.SeekI(start) == wxInvalidOffset)
             return false;
         if (complete) {
@@ -423,9 +424,13 @@ protected:
 // with the same stream classes, and checked before it sees the file.
 void skipComments(wxInputStream& stream)
 {
+    // As it skips them: a text stream of its own for each line, whose
+    // decoding state may differ from one shared by all.
     wxTextInputStream text(stream);
-    while (stream.Peek() == '#')
+    if (stream.Peek() == '#') {
         text.ReadLine();
+        skipComments(stream);
+    }
 }
 
 class PnmGuard : public wxPNMHandler
@@ -451,7 +456,10 @@ public:
                 text >> width >> height;
                 skipComments(buffered);
                 text >> maxval;
-                headerLength = buffered.TellI() == wxInvalidOffset ? -1 : buffered.TellI() - start;
+                // At the end of the file the buffer cannot tell where it is:
+                // the header took it all.
+                const wxFileOffset at = buffered.TellI();
+                headerLength = at != wxInvalidOffset ? at - start : total >= 0 ? total : 0;
             }
         }
         if (stream.SeekI(start) == wxInvalidOffset)
@@ -462,7 +470,7 @@ public:
         const unsigned long long samples =
             1ull * width * height * ((kind == '3' || kind == '6') ? 3 : 1);
         if (maxval == 0 || width == 0 || height == 0 || width > INT_MAX || height > INT_MAX
-            || 3ull * width * height > UINT32_MAX) {
+            || 3ull * width * height > INT_MAX) {
             report(verbose, _("PNM: File format is not recognized."));
             return false;
         }
