@@ -73,9 +73,10 @@ int32_t le32s(const unsigned char* p)
 
 // Whether the framework's DIB reader stays inside its palette and its picture
 // for the pixel data of a DIB of 1, 4 or 8 bits a pixel: it takes each index
-// to its palette unchecked, and writes a run of literal pixels in the
-// compressed encodings, and moves by a delta, without checking the row's or
-// the picture's end. `dib` is the DIB header, `data` where the pixels start,
+// to its palette unchecked, and writes the runs of the compressed encodings,
+// and moves by their deltas, without checking the row's or the picture's
+// end. A compressed picture that moves by a delta or ends a line before the
+// line is full is refused. `dib` is the DIB header, `data` where the pixels start,
 // `end` the end of what the file holds.
 bool indexedPixelsAreSound(const unsigned char* dib, const unsigned char* data,
                            const unsigned char* end, bool icon)
@@ -112,34 +113,35 @@ bool indexedPixelsAreSound(const unsigned char* dib, const unsigned char* data,
     }
     if (!((comp == 1 && bpp == 8) || (comp == 2 && bpp == 4)))
         return true;   // it refuses other encodings of indices
+    // Its reader's handling of ends of lines and deltas can take it past
+    // its picture: only rows that runs fill, each then ended, are taken, with
+    // runs past the row's end no further than its padded length, as
+    // encoders write them.
+    const long long stride = (static_cast<long long>(width) * bpp + 31) / 32 * 32 / bpp;
     long long x = 0, y = 0;
     size_t p = 0;
     while (p + 1 < available) {
         const unsigned first = data[p], second = data[p + 1];
         p += 2;
-        if (first != 0) {   // a run: it stops at the row's end itself
+        if (first != 0) {   // a run of one value, or two alternating
             const unsigned values[2] = {bpp == 8 ? second : second >> 4,
                                         bpp == 8 ? second : (second & 0x0F)};
-            if (y >= rows || !index(values[0]) || (first > 1 && !index(values[1])))
+            x += first;
+            if (y >= rows || x > stride || !index(values[0]) || (first > 1 && !index(values[1])))
                 return false;
-            x = std::min<long long>(x + first, width);
-        } else if (second == 0) {   // end of line
+        } else if (second == 0) {   // end of line: only after a full row
+            if (x < width)
+                return false;
             x = 0;
             ++y;
         } else if (second == 1) {   // end of the picture
             return true;
         } else if (second == 2) {   // a move right and down
-            if (p + 1 >= available)
-                return true;
-            x += data[p];
-            y += data[p + 1];
-            p += 2;
-            if (x > width || y > rows)
-                return false;
+            return false;
         } else {   // literal pixels, padded to a 16-bit boundary
             const unsigned count = second;
             const size_t bytes = bpp == 8 ? count : (count + 1) / 2;
-            if (x + count > width || y >= rows)
+            if (y >= rows || x + count > width)
                 return false;
             for (unsigned k = 0; k < count && p + (bpp == 8 ? k : k / 2) < available; ++k) {
                 const unsigned char b = data[p + (bpp == 8 ? k : k / 2)];
@@ -272,6 +274,14 @@ public:
             const auto i16 = [&](int at) { return int16_t(hdr[at] | hdr[at + 1] << 8); };
             // An old header gives both in 16 bits: either reading must be sound.
             const bool core = i32(14) == 12;
+            // The sizes the DIB header has in its versions: the reader goes
+            // past its picture for some files with another.
+            const int32_t headerSize = i32(14);
+            if (headerSize != 12 && headerSize != 16 && headerSize != 40 && headerSize != 52
+                && headerSize != 56 && headerSize != 64 && headerSize != 108 && headerSize != 124) {
+                report(verbose, _("BMP: the picture's data is damaged."));
+                return false;
+            }
             if (!dibSizeIsSound(i32(18), i32(22), false)
                 || (core && !dibSizeIsSound(i16(18), i16(20), false))) {
                 report(verbose, _("BMP: the picture has no size."));
