@@ -23,6 +23,8 @@
 #include "picturepath.h"
 #include "decoderwarnings.h"
 #include "finishpicture.h"
+#include "decoderguards.h"
+#include "gifhandler.h"
 
 Photo::Photo(int id, const wxString& nom, const wxString& img, const wxString& lieu,
              const wxString& date, const wxString& theme)
@@ -193,6 +195,8 @@ private:
 void registerImageHandlers()
 {
     wxInitAllImageHandlers();
+    replaceGifHandler();        // the framework's GIF reader is not safe on damaged data
+    guardFrameworkDecoders();   // nor are some of its other readers
     installBenignWarningFilter();
     // The framework's IFF reader sizes its buffers in int: a forged header
     // makes it throw or write far past a buffer of a few bytes. IFF is not
