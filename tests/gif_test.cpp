@@ -13,9 +13,11 @@
 #include <wx/filefn.h>
 #include <wx/imaggif.h>
 #include <wx/palette.h>
+#include <wx/file.h>
 #include <wx/wfstream.h>
 
 #include "gifhandler.h"
+#include "finishpicture.h"
 #include "photorecord.h"
 #include "testutil.h"
 
@@ -186,6 +188,11 @@ wxImage frameworkDecode(const wxString& path)
     wxLogNull quiet;
     if (!handler.LoadFile(&image, in, false, -1))
         image.Destroy();
+    // Then finished as the viewer finishes every picture it decodes (its
+    // mask made transparent), so that only the readers are compared.
+    wxFile file(path);
+    if (image.IsOk() && file.IsOpened())
+        finishPicture(image, file.fd(), wxBITMAP_TYPE_GIF);
     return image;
 }
 

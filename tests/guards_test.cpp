@@ -17,8 +17,10 @@
 #include <wx/imagpnm.h>
 #include <wx/imagtga.h>
 #include <wx/imagxpm.h>
+#include <wx/file.h>
 #include <wx/wfstream.h>
 
+#include "finishpicture.h"
 #include "photorecord.h"
 #include "testutil.h"
 
@@ -31,6 +33,12 @@ wxImage frameworkDecode(wxImageHandler& handler, const wxString& path)
     wxLogNull quiet;
     if (!handler.LoadFile(&image, in, false, -1))
         image.Destroy();
+    // Then finished as the viewer finishes every picture it decodes (masks
+    // made transparent, BMP and PNM corrections), so that only the readers
+    // are compared.
+    wxFile file(path);
+    if (image.IsOk() && file.IsOpened())
+        finishPicture(image, file.fd(), handler.GetType());
     return image;
 }
 
