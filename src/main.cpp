@@ -11,11 +11,11 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
-#include <wx/strconv.h>
 #include <wx/wfstream.h>
 
 #include "allocationwatch.h"
 #include "icon.h"
+#include "xmlencoding.h"
 
 namespace {
 
@@ -50,7 +50,6 @@ private:
     static void XMLCALL onComment(void* self, const XML_Char*);
     static void XMLCALL onInstruction(void* self, const XML_Char*, const XML_Char*);
     static void XMLCALL onDefault(void*, const XML_Char*, int) {}
-    static int XMLCALL onUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info);
 
     // A node that is not text begins (or a text or CDATA node ends) among
     // the children of a field: later text starts a node of its own.
@@ -177,24 +176,6 @@ void XMLCALL CatalogueParser::onInstruction(void* self, const XML_Char*, const X
     static_cast<CatalogueParser*>(self)->endNode();
 }
 
-// An encoding expat does not know itself is read as the framework reads it:
-// byte by byte, through its converter for that encoding.
-int XMLCALL CatalogueParser::onUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info)
-{
-    wxCSConv conv(wxString::FromUTF8(name));
-    char mb[2] = {0, 0};
-    wchar_t wc[10] = {0};
-    info->map[0] = 0;
-    for (int i = 1; i < 256; ++i) {
-        mb[0] = char(i);
-        info->map[i] = conv.MB2WC(wc, mb, 2) == wxCONV_FAILED ? -1 : int(wc[0]);
-    }
-    info->data = nullptr;
-    info->convert = nullptr;
-    info->release = nullptr;
-    return XML_STATUS_OK;
-}
-
 bool CatalogueParser::parse(const char* bytes, size_t size)
 {
     parser = XML_ParserCreate(nullptr);
@@ -209,7 +190,7 @@ bool CatalogueParser::parse(const char* bytes, size_t size)
     // With a default handler, references to entities that the document
     // declares are passed over, not expanded, as the XML module does.
     XML_SetDefaultHandler(parser, onDefault);
-    XML_SetUnknownEncodingHandler(parser, onUnknownEncoding, nullptr);
+    XML_SetUnknownEncodingHandler(parser, readUnknownEncoding, nullptr);
 
     bool ok = true;
     const size_t piece = 1 << 20;

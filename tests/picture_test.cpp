@@ -26,6 +26,7 @@
 #include "imageshow.h"
 #include "photorecord.h"
 #include "testutil.h"
+#include "viewfixture.h"
 
 namespace {
 
@@ -126,17 +127,14 @@ Difference compare(const ScreenGrab& screen, const wxRect& at, const wxImage& re
     return d;
 }
 
-class PictureTest : public testing::Test
+class PictureTest : public OnScreenView
 {
 protected:
     void SetUp() override
     {
-        frame = new wxFrame(nullptr, wxID_ANY, "vue", wxPoint(50, 50), wxSize(700, 600));
-        auto* panel = new wxPanel(frame);
-        view = new imageShow(panel, wxID_ANY);
-        frame->Show(true);
-        ASSERT_TRUE(yieldUntil([this] { return view->IsShownOnScreen(); }));
-        settle();
+        OnScreenView::SetUp();
+        if (HasFatalFailure())
+            return;
         background = ScreenGrab(view).at(0, 0);
         convert = convertTool();
         saveProfiles();
@@ -151,8 +149,6 @@ protected:
         ASSERT_TRUE(run(convert + " src.png \\( -size 280x420 gradient:white-black -rotate 90 \\) "
                                   "-alpha off -compose copy_opacity -composite soft.png"));
     }
-
-    void TearDown() override { frame->Destroy(); }
 
     // The record's picture for `file`, as the catalogue loads it, shown in
     // the view; where it is drawn.
@@ -199,8 +195,6 @@ protected:
     }
 
     TempDir dir;
-    wxFrame* frame = nullptr;
-    imageShow* view = nullptr;
     wxColour background;
     std::string convert;
     std::vector<std::unique_ptr<Photo>> records;

@@ -4,6 +4,7 @@
 
 #include "imageshow.h"
 #include "testutil.h"
+#include "viewfixture.h"
 
 namespace {
 
@@ -41,22 +42,17 @@ wxImage freshFit(const wxImage& picture, const wxSize& area)
     return picture.Scale(f.x, f.y, wxIMAGE_QUALITY_HIGH);
 }
 
-class PreparedTest : public testing::Test
+class PreparedTest : public OnScreenView
 {
 protected:
     void SetUp() override
     {
-        frame = new wxFrame(nullptr, wxID_ANY, "vue", wxPoint(50, 50), wxSize(700, 600));
-        auto* panel = new wxPanel(frame);
-        view = new imageShow(panel, wxID_ANY);
-        frame->Show(true);
-        ASSERT_TRUE(yieldUntil([this] { return view->IsShownOnScreen(); }));
-        settle();
+        OnScreenView::SetUp();
+        if (HasFatalFailure())
+            return;
         for (int i = 0; i < 4; ++i)
             pictures.push_back(pattern(800 + 40 * i, 600, i));
     }
-
-    void TearDown() override { frame->Destroy(); }
 
     // One idle turn of the view, as the event loop gives it; whether it asks for another.
     bool idleTurn()
@@ -72,8 +68,6 @@ protected:
         view->Update();   // painted now, before any idle turn
     }
 
-    wxFrame* frame;
-    imageShow* view;
     std::vector<wxImage> pictures;
 };
 

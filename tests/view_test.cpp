@@ -4,6 +4,7 @@
 
 #include "imageshow.h"
 #include "testutil.h"
+#include "viewfixture.h"
 
 namespace {
 
@@ -16,26 +17,10 @@ wxImage solid(int w, int h, const wxColour& c)
     return image;
 }
 
-// An image view in its creation size, alone on a panel, on screen.
-class ViewTest : public testing::Test
+class ViewTest : public OnScreenView
 {
 protected:
-    void SetUp() override
-    {
-        frame = new wxFrame(nullptr, wxID_ANY, "vue", wxPoint(50, 50), wxSize(700, 600));
-        auto* panel = new wxPanel(frame);
-        view = new imageShow(panel, wxID_ANY);
-        frame->Show(true);
-        ASSERT_TRUE(yieldUntil([this] { return view->IsShownOnScreen(); }));
-        settle();
-    }
-
-    void TearDown() override { frame->Destroy(); }
-
     wxRect centred(const wxSize& drawn) const { return centredIn(view, drawn); }
-
-    wxFrame* frame;
-    imageShow* view;
 };
 
 TEST_F(ViewTest, ASmallPictureIsDrawnUnscaledInTheCentre)

@@ -10,6 +10,8 @@
 #include <wx/strconv.h>
 #include <wx/string.h>
 
+#include "xmlencoding.h"
+
 namespace {
 
 // Where things are in a catalogue document, and how it lays out its photos:
@@ -99,24 +101,6 @@ void XMLCALL onInstruction(void* data, const XML_Char* target, const XML_Char*)
     onOther(data, target);
 }
 
-// As the viewer's reader does: an encoding expat does not know is read
-// through the framework's converter for it.
-int XMLCALL onUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info)
-{
-    wxCSConv conv(wxString::FromUTF8(name));
-    char mb[2] = {0, 0};
-    wchar_t wc[10] = {0};
-    info->map[0] = 0;
-    for (int i = 1; i < 256; ++i) {
-        mb[0] = char(i);
-        info->map[i] = conv.MB2WC(wc, mb, 2) == wxCONV_FAILED ? -1 : int(wc[0]);
-    }
-    info->data = nullptr;
-    info->convert = nullptr;
-    info->release = nullptr;
-    return XML_STATUS_OK;
-}
-
 bool locate(const std::string& document, Layout& layout, std::string& why)
 {
     if (document.size() > size_t(INT_MAX)) {
@@ -134,7 +118,8 @@ bool locate(const std::string& document, Layout& layout, std::string& why)
     XML_SetCharacterDataHandler(layout.parser, onText);
     XML_SetCommentHandler(layout.parser, onOther);
     XML_SetProcessingInstructionHandler(layout.parser, onInstruction);
-    XML_SetUnknownEncodingHandler(layout.parser, onUnknownEncoding, nullptr);
+    // As the viewer's reader does.
+    XML_SetUnknownEncodingHandler(layout.parser, readUnknownEncoding, nullptr);
     const bool ok = XML_Parse(layout.parser, document.data(), int(document.size()), XML_TRUE) ==
                     XML_STATUS_OK;
     if (!ok)
