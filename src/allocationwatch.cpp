@@ -1,7 +1,9 @@
 #include "allocationwatch.h"
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstdint>
+
+#include "memorybudget.h"
 
 static DecodeLog* installed = nullptr;
 
@@ -77,13 +79,13 @@ AllocationWatch::~AllocationWatch()
 
 bool AllocationWatch::ranOutOfMemory(uint64_t need)
 {
-    bool failed = errno == ENOMEM || need > SIZE_MAX;
-    if (!failed) {
-        // Not touched: the question is whether the allocation is granted.
-        void* probe = std::malloc(size_t(need));
-        failed = probe == nullptr;
-        std::free(probe);
-    }
+    // An allocation fails only when the address space runs out (memory
+    // itself is promised, not given): whether the picture's need still fits
+    // in it now that the decoder has given back what it took. Asked of the
+    // figures rather than of malloc, whose answer for gigabytes costs a
+    // memory checker as much as the gigabytes.
+    const bool failed = errno == ENOMEM || need > SIZE_MAX ||
+                        need > systemMemoryRoom().addressSpace;
     if (failed)
         log->discard();
     return failed;
