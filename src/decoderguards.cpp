@@ -189,13 +189,19 @@ bool iconPicturesAreSound(const unsigned char* b, size_t size)
         const uint32_t offset = uint32_t(le32s(entry + 12));
         if (offset > size || size - offset < 12 || !checked.insert(offset).second)
             continue;   // nothing there for it to read a size from, or seen
-        if (std::memcmp(b + offset, "\x89PNG", 4) == 0)
-            continue;   // a PNG, read by the PNG reader
+        // A PNG, read by the PNG reader: the framework knows one by its
+        // whole eight-byte signature, and reads anything else as a DIB.
+        if (size - offset >= 8 && std::memcmp(b + offset, "\x89PNG\r\n\x1a\n", 8) == 0)
+            continue;
         const unsigned char* dib = b + offset;
-        if (!dibSizeIsSound(le32s(dib + 4), le32s(dib + 8), true))
+        const uint32_t headerSize = uint32_t(le32s(dib));
+        // The old 12-byte header gives its sizes in 16 bits, unsigned.
+        const bool core = headerSize == 12;
+        const int32_t width = core ? int32_t(dib[4] | dib[5] << 8) : le32s(dib + 4);
+        const int32_t height = core ? int32_t(dib[6] | dib[7] << 8) : le32s(dib + 8);
+        if (!dibSizeIsSound(width, height, true))
             return false;
         // An icon's palette follows its header, its pixels the palette.
-        const uint32_t headerSize = uint32_t(le32s(dib));
         if (size - offset >= 40 && headerSize >= 40 && headerSize <= size - offset) {
             const int bpp = dib[14] | dib[15] << 8;
             const uint32_t used = uint32_t(le32s(dib + 32));
