@@ -195,6 +195,11 @@ bool iconPicturesAreSound(const unsigned char* b, size_t size)
             continue;
         const unsigned char* dib = b + offset;
         const uint32_t headerSize = uint32_t(le32s(dib));
+        // The framework reads a header of any other size as one of 40
+        // bytes, and then gives a picture of the sizes it found even when
+        // it fails: gigabytes from a few hundred bytes.
+        if (headerSize != 12 && (headerSize < 40 || headerSize > size - offset))
+            return false;
         // The old 12-byte header gives its sizes in 16 bits, unsigned.
         const bool core = headerSize == 12;
         const int32_t width = core ? int32_t(dib[4] | dib[5] << 8) : le32s(dib + 4);
