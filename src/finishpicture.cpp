@@ -9,9 +9,13 @@
 
 void finishPicture(wxImage& image, int fd, wxBitmapType type)
 {
+    finishPicture(image, FileSource(fd), fd, type);
+}
+
+void finishPicture(wxImage& image, const ByteSource& file, int fd, wxBitmapType type)
+{
     if (!image.IsOk())
         return;
-    const FileSource file(fd);
     PictureMetadata meta;
     int orientation = 0;
     switch (type) {

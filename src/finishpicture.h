@@ -12,4 +12,9 @@
 // `type` is the handler that decoded it. Done once, at load.
 void finishPicture(wxImage& image, int fd, wxBitmapType type);
 
+class ByteSource;
+// The same, with `bytes` the file's bytes as the loader already holds their
+// start, so that headers and metadata are not read from the file again.
+void finishPicture(wxImage& image, const ByteSource& bytes, int fd, wxBitmapType type);
+
 #endif

@@ -1,9 +1,5 @@
 #include "photorecord.h"
 
-#include "allocationwatch.h"
-#include "memorybudget.h"
-#include "picturesize.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -20,11 +16,15 @@
 #include <wx/translation.h>
 #include <wx/utils.h>
 
-#include "picturepath.h"
+#include "allocationwatch.h"
+#include "decoderguards.h"
 #include "decoderwarnings.h"
 #include "finishpicture.h"
-#include "decoderguards.h"
 #include "gifhandler.h"
+#include "memorybudget.h"
+#include "picturemetadata.h"
+#include "picturepath.h"
+#include "picturesize.h"
 
 Photo::Photo(int id, const wxString& nom, const wxString& img, const wxString& lieu,
              const wxString& date, const wxString& theme)
@@ -51,7 +51,7 @@ namespace {
 // kept, the length is asked once, and the first bytes of the file are read
 // once and served again after each rewind; the rest is read where it is
 // asked for, straight into the buffer.
-class PictureFile : public wxInputStream
+class PictureFile : public wxInputStream, public ByteSource
 {
 public:
     explicit PictureFile(wxFile& file) : file(file)
@@ -63,20 +63,25 @@ public:
     wxFileOffset GetLength() const override { return length; }
     bool IsSeekable() const override { return true; }   // a regular file
 
-    // Bytes at any offset, for reading the picture's header, without moving:
-    // from the start already read when they lie there.
-    size_t readAt(uint64_t offset, unsigned char* out, size_t size) const
+    // Bytes at any offset, for reading the picture's header and metadata,
+    // without moving: from the start already read when they lie there.
+    std::size_t read(std::uint64_t offset, void* buffer, std::size_t size) const override
     {
+        auto* out = static_cast<unsigned char*>(buffer);
+        std::size_t done = 0;
         if (offset < headLength) {
-            const size_t n = std::min(size, headLength - size_t(offset));
-            std::memcpy(out, head.get() + offset, n);
-            return n;
+            done = std::min(size, headLength - size_t(offset));
+            std::memcpy(out, head.get() + offset, done);
         }
-        ssize_t got;
-        do
-            got = pread(file.fd(), out, size, off_t(offset));
-        while (got < 0 && errno == EINTR);
-        return got < 0 ? 0 : size_t(got);
+        while (done < size) {
+            const ssize_t got = pread(file.fd(), out + done, size - done, off_t(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += size_t(got);
+        }
+        return done;
     }
 
     // wxInputStream::Read without its clearing of the whole request before
@@ -244,7 +249,7 @@ PictureLoad loadPicture(wxImage& image, const wxString& img)
                 const uint64_t need = pictureNeed(
                     type,
                     readPictureSize(type, [&picture](uint64_t at, unsigned char* out, size_t n) {
-                        return picture.readAt(at, out, n);
+                        return picture.read(at, out, n);
                     }, length),
                     length);
                 if (!MemoryBudget::process().admit(need))
@@ -255,7 +260,7 @@ PictureLoad loadPicture(wxImage& image, const wxString& img)
                         const BenignWarningScope benign;
                         image.LoadFile(stream, type, -1);
                     }
-                    finishPicture(image, file.fd(), type);
+                    finishPicture(image, picture, file.fd(), type);
                 } catch (const std::bad_alloc&) {   // a decoder's new[]
                     image.Destroy();
                     watch.discard();
