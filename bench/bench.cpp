@@ -67,11 +67,11 @@ extern "C" {
 #include <wx/utils.h>
 #include <wx/xml/xml.h>
 
+#include "catalogue/path.h"
 #include "imageshow.h"
 #include "main.h"
-#include "picturepath.h"
-#include "memorybudget.h"
-#include "picturesize.h"
+#include "memory/budget.h"
+#include "picture/size.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -10,7 +10,8 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
-#include "main.h"
+#include "load/readcatalogue.h"
+#include "picture/handlers.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "colourprofile.h"
-#include "exif.h"
-#include "picturemetadata.h"
+#include "picture/colourprofile.h"
+#include "picture/exif.h"
+#include "picture/metadata.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -13,7 +13,8 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
-#include "photorecord.h"
+#include "load/loadpicture.h"
+#include "picture/handlers.h"
 
 namespace {
 

@@ -12,7 +12,8 @@
 #include <wx/log.h>
 #include <wx/xml/xml.h>
 
-#include "main.h"
+#include "load/readcatalogue.h"
+#include "picture/handlers.h"
 
 namespace {
 

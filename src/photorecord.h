@@ -29,23 +29,4 @@ public:
     wxImage image;
 };
 
-// Registers the decoders of every catalogue format, bounds what a forged
-// picture header can make them allocate, and puts the filter of benign
-// decoder warnings in front of the log. Call once before decoding.
-void registerImageHandlers();
-
-// What became of a picture file.
-enum class PictureLoad
-{
-    decoded,
-    failed,     // missing, unrecognised or undecodable: reported in the log
-    noMemory    // not decoded, or its decoding failed, for lack of memory: not reported
-};
-
-// Decodes the picture file at `path` into `image` with the first registered
-// image handler that recognises its content, when the memory it needs is
-// there. Reports, through the log, a missing file (error) or content no
-// handler recognises (warning).
-PictureLoad loadPicture(wxImage& image, const wxString& path);
-
 #endif

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <wx/weakref.h>
 
+#include "catalogue/reader.h"
 #include "main.h"
 #include "testutil.h"
 

@@ -14,7 +14,8 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
-#include "photorecord.h"
+#include "load/loadpicture.h"
+#include "picture/handlers.h"
 
 namespace {
 

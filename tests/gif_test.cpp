@@ -16,9 +16,11 @@
 #include <wx/file.h>
 #include <wx/wfstream.h>
 
-#include "gifhandler.h"
-#include "finishpicture.h"
+#include "load/loadpicture.h"
 #include "photorecord.h"
+#include "picture/finish.h"
+#include "picture/gif.h"
+#include "picture/handlers.h"
 #include "testutil.h"
 
 namespace {

@@ -20,8 +20,10 @@
 #include <wx/file.h>
 #include <wx/wfstream.h>
 
-#include "finishpicture.h"
+#include "load/loadpicture.h"
 #include "photorecord.h"
+#include "picture/finish.h"
+#include "picture/handlers.h"
 #include "testutil.h"
 
 namespace {

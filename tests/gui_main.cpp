@@ -6,7 +6,9 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "load/loadpicture.h"
 #include "photorecord.h"
+#include "picture/handlers.h"
 
 namespace {
 

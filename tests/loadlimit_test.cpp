@@ -18,9 +18,10 @@
 #include <wx/progdlg.h>
 #include <wx/uiaction.h>
 
+#include "load/loadpicture.h"
 #include "main.h"
-#include "memorybudget.h"
-#include "picturesize.h"
+#include "memory/budget.h"
+#include "picture/size.h"
 #include "testutil.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "loadprogress.h"
-#include "memorybudget.h"
-#include "picturesize.h"
+#include "memory/budget.h"
+#include "picture/size.h"
 
 namespace {
 

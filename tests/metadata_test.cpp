@@ -12,12 +12,12 @@
 #include <lcms2.h>
 #include <zlib.h>
 
-#include "colourprofile.h"
-#include "decoderwarnings.h"
-#include "exif.h"
-#include "orientation.h"
-#include "picturemetadata.h"
-#include "transparency.h"
+#include "picture/colourprofile.h"
+#include "picture/exif.h"
+#include "picture/metadata.h"
+#include "picture/orientation.h"
+#include "picture/transparency.h"
+#include "picture/warnings.h"
 
 namespace {
 

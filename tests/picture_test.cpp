@@ -24,7 +24,9 @@
 #include <wx/panel.h>
 
 #include "imageshow.h"
+#include "load/loadpicture.h"
 #include "photorecord.h"
+#include "picture/handlers.h"
 #include "testutil.h"
 #include "viewfixture.h"
 

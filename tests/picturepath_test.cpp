@@ -6,8 +6,8 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
+#include "catalogue/path.h"
 #include "main.h"
-#include "picturepath.h"
 #include "testutil.h"
 
 namespace {

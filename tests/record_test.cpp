@@ -5,7 +5,9 @@
 #include <wx/imaggif.h>
 #include <wx/wfstream.h>
 
+#include "load/loadpicture.h"
 #include "photorecord.h"
+#include "picture/handlers.h"
 #include "testutil.h"
 
 namespace {

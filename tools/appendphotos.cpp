@@ -10,7 +10,7 @@
 #include <wx/strconv.h>
 #include <wx/string.h>
 
-#include "xmlencoding.h"
+#include "catalogue/encoding.h"
 
 namespace {
 

@@ -37,10 +37,10 @@
 #include <wx/xml/xml.h>
 
 #include "appendphotos.h"
-#include "exif.h"
-#include "main.h"
-#include "photorecord.h"
-#include "picturepath.h"
+#include "catalogue/path.h"
+#include "catalogue/reader.h"
+#include "picture/exif.h"
+#include "picture/handlers.h"
 
 namespace {
 

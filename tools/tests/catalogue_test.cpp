@@ -27,7 +27,8 @@
 #include <wx/xml/xml.h>
 
 #include "exif_bytes.h"
-#include "main.h"
+#include "load/readcatalogue.h"
+#include "picture/handlers.h"
 
 namespace fs = std::filesystem;
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "exif.h"
 #include "exif_bytes.h"
+#include "picture/exif.h"
 
 namespace {
 

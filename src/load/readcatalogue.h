@@ -1,0 +1,29 @@
+#ifndef PHOTOVIEWER_LOAD_READCATALOGUE_H
+#define PHOTOVIEWER_LOAD_READCATALOGUE_H
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "photorecord.h"
+
+// The photos of the catalogue in document order: index = list item = id.
+using Catalogue = std::vector<std::unique_ptr<Photo>>;
+
+// Reads the catalogue document at `path` and appends one record per photo
+// element to `catalogue`. Returns false when the file cannot be read or is
+// not well-formed XML; a document with another root gives no record and
+// still returns true.
+// `observer`, when given, hears of each photo before its picture is decoded:
+// how many came before it, how many there are, and its label; when it
+// answers false the load stops there, and that photo and those after it are
+// listed without their pictures.
+// A picture that would not fit in the memory left is not decoded either.
+// Once the load ends, the log tells in one error each how many photos have
+// no picture for lack of memory and how many because the load was stopped.
+using LoadObserver = std::function<bool(size_t done, size_t total, const wxString& label)>;
+bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserver& observer = {});
+
+#endif

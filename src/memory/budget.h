@@ -1,0 +1,77 @@
+#ifndef PHOTOVIEWER_MEMORY_BUDGET_H
+#define PHOTOVIEWER_MEMORY_BUDGET_H
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <limits>
+
+// How much more memory the process can have, in bytes, by each of the
+// three limits that may stop it; `unlimited` where a limit does not apply.
+struct MemoryRoom
+{
+    static constexpr uint64_t unlimited = std::numeric_limits<uint64_t>::max();
+
+    uint64_t system = unlimited;        // the system's available memory
+    uint64_t cgroup = unlimited;        // its control group's limit less its use
+    uint64_t addressSpace = unlimited;  // its address-space limit less its size
+
+    uint64_t least() const;
+};
+
+// What is kept for everything but the pictures: of memory (the system's and
+// the cgroup's figures) and of address space.
+struct MemoryReserve
+{
+    // cppcheck-suppress unusedStructMember ; read in the .cpp
+    uint64_t memory;
+    // cppcheck-suppress unusedStructMember
+    uint64_t addressSpace;
+};
+
+// Whether a picture that needs `need` bytes may be decoded in `room` and
+// still leave the reserve for everything else.
+bool pictureFits(const MemoryRoom& room, uint64_t need, const MemoryReserve& reserve);
+
+// What the process can still have, as the system tells it now: MemAvailable
+// from /proc/meminfo; the tightest memory limit of its cgroup and the groups
+// above it (v2 memory.max less memory.current, v1 memory.limit_in_bytes
+// less memory.usage_in_bytes, the inactive file cache of the group counted
+// as free since the kernel takes it back before refusing); RLIMIT_AS less
+// the process's size from /proc/self/statm.
+MemoryRoom systemMemoryRoom();
+
+// The catalogue's decoding budget: asked before each picture is decoded.
+// It reads the system's figures at most every 100 ms, and sooner when what
+// it has let pictures take since brings the room near the picture's need.
+class MemoryBudget
+{
+public:
+    using Source = std::function<MemoryRoom()>;
+
+    // What is kept free for the window system, the windows, the drawing of
+    // the shown picture and the log's messages (see memorybudget.cpp).
+    static const MemoryReserve reserve;
+
+    static MemoryBudget& process();
+
+    // Replaces where the figures come from (tests); an empty source is the
+    // system's. Returns the previous one.
+    Source setSource(Source source);
+
+    // Whether a picture of `need` bytes may be decoded; if so it is counted
+    // as taken until the figures are next read.
+    bool admit(uint64_t need);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    MemoryRoom read();
+
+    Source source;
+    bool haveRoom = false;
+    MemoryRoom room;
+    uint64_t taken = 0;
+    Clock::time_point readAt;
+};
+
+#endif

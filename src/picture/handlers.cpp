@@ -1,0 +1,29 @@
+#include "picture/handlers.h"
+
+#include <wx/image.h>
+#include <wx/utils.h>
+
+#include "picture/gif.h"
+#include "picture/guards.h"
+#include "picture/warnings.h"
+
+void registerImageHandlers()
+{
+    wxInitAllImageHandlers();
+    replaceGifHandler();        // the framework's GIF reader is not safe on damaged data
+    guardFrameworkDecoders();   // nor are some of its other readers
+    installBenignWarningFilter();
+    // The framework's IFF reader sizes its buffers in int: a forged header
+    // makes it throw or write far past a buffer of a few bytes. IFF is not
+    // one of the catalogue's formats.
+    if (wxImageHandler* iff = wxImage::FindHandler(wxBITMAP_TYPE_IFF))
+        wxImage::RemoveHandler(iff->GetName());
+
+    // libjpeg sizes a progressive picture's coefficient store from its
+    // header alone and clears it before reading any data: a 3 KB file that
+    // claims 62571 x 45761 pixels would take 17 GB. JPEGMEM bounds that
+    // store (unless the user set it); 1 GB holds a progressive photo of
+    // over 150 million pixels.
+    if (!wxGetEnv("JPEGMEM", nullptr))
+        wxSetEnv("JPEGMEM", "1024M");
+}
