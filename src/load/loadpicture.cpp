@@ -1,5 +1,6 @@
 #include "load/loadpicture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -13,6 +14,7 @@
 #include "memory/budget.h"
 #include "picture/file.h"
 #include "picture/finish.h"
+#include "picture/sized.h"
 #include "picture/size.h"
 #include "picture/warnings.h"
 
@@ -44,12 +46,19 @@ PictureLoad loadPicture(wxImage& image, const wxString& img)
                 const wxBitmapType type = handler->GetType();
                 const uint64_t length = picture.GetLength() == wxInvalidOffset
                                             ? 0 : uint64_t(picture.GetLength());
-                const uint64_t need = pictureNeed(
-                    type,
-                    readPictureSize(type, [&picture](uint64_t at, unsigned char* out, size_t n) {
-                        return picture.read(at, out, n);
-                    }, length),
-                    length);
+                // A handler of ours sizes the picture with its own header
+                // pass; the framework's are read by the size table.
+                auto* sized = dynamic_cast<SizedImageHandler*>(handler);
+                const uint64_t need =
+                    sized ? std::max<uint64_t>(sized->readNeed(picture, length).bytes, 1)
+                          : pictureNeed(type,
+                                        readPictureSize(type,
+                                                        [&picture](uint64_t at, unsigned char* out,
+                                                                   size_t n) {
+                                                            return picture.read(at, out, n);
+                                                        },
+                                                        length),
+                                        length);
                 if (!MemoryBudget::process().admit(need))
                     return PictureLoad::noMemory;
                 AllocationWatch watch;
