@@ -139,7 +139,8 @@ private:
     static std::wstring looseKey(const wxString& name)
     {
         wxString trimmed = name;
-        while (!trimmed.empty() && (trimmed.Last() == '.' || trimmed.Last() == ' '))
+        while (!trimmed.empty() && (trimmed.GetChar(trimmed.length() - 1) == '.' ||
+                                    trimmed.GetChar(trimmed.length() - 1) == ' '))
             trimmed.RemoveLast();
         if (trimmed.empty())
             trimmed = name;
