@@ -360,8 +360,11 @@ wxString resolvePicturePath(const wxString& img, const wxString& base)
     std::vector<wxString> parts;
     if (!absoluteParts(path, parts))
         return img;
+    // No real path is nested deeper than this; a longer one (a hostile
+    // catalogue's) would cost a listing per component for every tail.
+    constexpr size_t deepest = 32;
     size_t first = parts.size();
-    while (first > 0 && parts[first - 1] != "..")
+    while (first > 0 && parts[first - 1] != ".." && parts.size() - first < deepest)
         --first;
     for (size_t from = first; from < parts.size(); ++from) {
         wxString tail = parts[from];
