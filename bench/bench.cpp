@@ -1116,7 +1116,8 @@ private:
 
     // What finding the file of an image path costs when the path does not
     // name it as written: 5000 photos of one folder, named as written, on
-    // a line of their own, with backslashes, in capitals, and not at all.
+    // a line of their own, with backslashes, in capitals, with a trailing
+    // dot, as a Windows path of another machine, and not at all.
     void paths()
     {
         const int count = 5000;
@@ -1146,7 +1147,10 @@ private:
             {"own line", [](const wxString& n) { return "album/" + n + "\n    "; }},
             {"backslashes", [](const wxString& n) { return "album\\" + n; }},
             {"capitals", [](const wxString& n) { return "ALBUM\\" + n.Upper(); }},
+            {"trailing dot", [](const wxString& n) { return "album/" + n + "."; }},
+            {"drive letter", [](const wxString& n) { return "C:\\Users\\Marie\\album\\" + n; }},
             {"absent", [](const wxString& n) { return "ALBUM/absent " + n; }},
+            {"absent, abs.", [](const wxString& n) { return "C:\\Photos\\ALBUM\\absent " + n; }},
         };
         for (const auto& c : cases) {
             std::vector<wxString> written;

@@ -51,6 +51,22 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size, 
     menuBar->Append(fileMenu, "&Fichier");
     menuBar->Append(helpMenu, "&Aide");
     SetMenuBar(menuBar);
+    // Under a window manager the framework holds the frame's first showing
+    // back until the manager has told the size of its borders, and lays the
+    // frame out at 2 x 1 pixels meanwhile: the menu bar, whose two menus
+    // need about a hundred, would be given less than its minimum width (a
+    // Gtk-CRITICAL from gtk_distribute_natural_allocation). It joins the
+    // layout once the frame is shown at its size; the frame's layout is the
+    // same as with the bar there from the start.
+    menuBar->Show(false);
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        wxMenuBar* bar = GetMenuBar();
+        if (event.IsShown() && bar && !bar->IsShown()) {
+            bar->Show(true);
+            SendSizeEvent();
+        }
+    });
 
     PhotoList* list = buildContent();
     loadXML(_("photos.xml"));

@@ -1,6 +1,7 @@
 #include "photolist.h"
 
 #include <wx/dcclient.h>
+#include <wx/time.h>
 #include <wx/utils.h>
 
 namespace {
@@ -12,6 +13,9 @@ constexpr size_t shownLength = 200;
 // The generic list draws a row's text from one pixel into its column and
 // clips it eight pixels short of the column's width.
 constexpr int textMargin = 8;
+
+// A key typed longer than this after the one before starts a new label.
+constexpr long typeAheadPause = 1000;   // milliseconds
 
 }
 
@@ -34,6 +38,48 @@ PhotoList::PhotoList(wxWindow* parent, wxWindowID id,
     rows()->Bind(wxEVT_MOTION, &PhotoList::OnMotion, this);
     rows()->Bind(wxEVT_LEAVE_WINDOW, &PhotoList::OnLeave, this);
     rows()->Bind(wxEVT_MOUSEWHEEL, &PhotoList::OnWheel, this);
+    // The rows window hands its keys to the list first. Its own type-ahead
+    // knows only ASCII letters and digits and takes a space for a command
+    // (it toggles the selection): "Photo 00150" would end at "Photo 00001".
+    Bind(wxEVT_CHAR, &PhotoList::OnChar, this);
+}
+
+void PhotoList::OnChar(wxKeyEvent& event)
+{
+    const wxChar key = event.GetUnicodeKey();
+    const wxLongLong now = wxGetLocalTimeMillis();
+    if (!typed.empty() && now - typedAt > typeAheadPause)
+        typed.clear();
+    const bool typing = key != WXK_NONE && key >= 32 && key != 127 && !event.HasModifiers() &&
+                        (key != ' ' || !typed.empty()) && !photos.empty();
+    if (!typing) {
+        event.Skip();
+        return;
+    }
+    typedAt = now;
+    const long count = static_cast<long>(photos.size());
+    const long current = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    // The same letter again goes on to the next label that starts with it;
+    // a longer start may be the current label's own.
+    const bool again = typed.length() == 1 && typed[0] == key;
+    const wxString wanted = (again ? wxString(key) : typed + key).Lower();
+    long found = -1;
+    const long first = current < 0 ? 0 : wanted.length() == 1 ? 1 : 0;
+    for (long step = first; step < first + count && found < 0; ++step) {
+        const long item = ((current < 0 ? 0 : current) + step) % count;
+        if (photos[static_cast<size_t>(item)]->getLabel().Lower().StartsWith(wanted))
+            found = item;
+    }
+    if (found < 0)
+        return;   // the start typed so far stays
+    typed = again ? typed : typed + key;
+    for (long item = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item >= 0;
+         item = GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+        if (item != found)
+            SetItemState(item, 0, wxLIST_STATE_SELECTED);
+    SetItemState(found, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED,
+                 wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED);
+    EnsureVisible(found);
 }
 
 void PhotoList::showCatalogue()

@@ -13,7 +13,8 @@
 // labels of the rows it draws instead of holding a copy of each, so that
 // filling it, laying it out and moving its selection take the same time
 // for twenty thousand photos as for twenty. A label cut by the list's
-// width shows whole in a tooltip.
+// width shows whole in a tooltip. Typing the start of a label selects the
+// next photo whose label starts so, spaces and accented letters included.
 class PhotoList : public wxListCtrl
 {
 public:
@@ -37,12 +38,16 @@ private:
     void OnMotion(wxMouseEvent& event);
     void OnLeave(wxMouseEvent& event);
     void OnWheel(wxMouseEvent& event);
+    void OnChar(wxKeyEvent& event);
     // Puts the label under `where` (the rows' coordinates) in the tooltip if it is cut.
     void tipFor(const wxPoint& where);
 
     const std::vector<std::unique_ptr<Photo>>& photos;
     wxWindow* rowsWindow;
     long tipItem = -1;   // the row whose label the tooltip holds
+    // Type-ahead: the start of a label being typed, and when its last key came.
+    wxString typed;
+    wxLongLong typedAt;
 };
 
 #endif

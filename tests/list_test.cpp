@@ -215,4 +215,65 @@ TEST_F(ListTest, ACutLabelShowsWholeInATooltip)
     EXPECT_EQ(list->rows()->GetToolTip()->GetTip(), L"Photo numéro 11");
 }
 
+
+// Labels with spaces, typed as they read.
+class TypeAheadTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        writePicture("r.png", 40, 30, *wxRED);
+        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><photos>";
+        for (int i = 1; i <= 200; ++i)
+            xml += "<photo><nom>" + std::string(labelOf(i).utf8_str()) + "</nom><img>r.png</img></photo>";
+        dir.write("photos.xml", xml + "</photos>");
+        frame = new MyFrame("Visualisation de photos", wxPoint(50, 50), wxSize(450, 340));
+        list = dynamic_cast<PhotoList*>(frame->FindWindow(ID_PHOTO_LIST));
+        ASSERT_NE(list, nullptr);
+        frame->Show(true);
+        ASSERT_TRUE(yieldUntil([this] { return list->IsShownOnScreen(); }));
+        settle();
+    }
+    void TearDown() override { frame->Destroy(); }
+
+    static wxString labelOf(int i)
+    {
+        return i == 7 ? wxString("Photo de groupe") : wxString::Format("Photo %05d", i);
+    }
+    void type(const std::string& keys)
+    {
+        for (char c : keys)
+            sim.Char(c);
+    }
+    long selected() const { return list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); }
+    wxString shownLabel() const { return frame->photoPanel->nomText->GetValue(); }
+
+    TempDir dir;
+    LogCapture log;
+    wxUIActionSimulator sim;
+    MyFrame* frame;
+    PhotoList* list;
+};
+
+TEST_F(TypeAheadTest, TheSpaceIsPartOfTheLabel)
+{
+    list->SetFocus();
+    settle();
+    const struct
+    {
+        const char* keys;
+        int photo;   // from 1
+    } cases[] = {{"photo 00150", 150}, {"photo d", 7}, {"photo 00009", 9}, {"photo 0001", 10}, {"photo 001", 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        type(c.keys);
+        EXPECT_TRUE(yieldUntil([&] { return shownLabel() == labelOf(c.photo); })) << shownLabel();
+        EXPECT_EQ(selected(), c.photo - 1);
+        EXPECT_EQ(list->GetSelectedItemCount(), 1);
+        // A pause longer than the type-ahead's starts the next label anew.
+        wxMilliSleep(1100);
+    }
+    EXPECT_TRUE(log.entries.empty()) << log.dump();
+}
+
 }

@@ -129,7 +129,52 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"a file of the same name elsewhere", {{"autre/plage.png", 5}},
                  "vacances\\plage.png", 0, "vacances\\plage.png"},
         PathCase{"a bad escape", {{"plage.png", 5}}, "file://@DIR@/pla%g.png", 0,
-                 "file://@DIR@/pla%g.png"}));
+                 "file://@DIR@/pla%g.png"},
+        // Names written on a Mac (decomposed) or elsewhere (composed).
+        PathCase{"composed in the catalogue, decomposed on disk",
+                 {{"e\xcc\x81t\xc3\xa9/cafe\xcc\x81.png", 22}},
+                 "\xc3\xa9t\xc3\xa9/caf\xc3\xa9.png", 22, ""},
+        PathCase{"decomposed in the catalogue, composed on disk",
+                 {{"\xc3\xa9t\xc3\xa9/caf\xc3\xa9.png", 23}},
+                 "e\xcc\x81te\xcc\x81/cafe\xcc\x81.png", 23, ""},
+        PathCase{"another normalisation and another case", {{"Caf\xc3\xa9.png", 24}},
+                 "CAFE\xcc\x81.PNG", 24, ""},
+        PathCase{"trailing dots and spaces, as Windows ignores them",
+                 {{"vacances/plage.png", 25}}, "vacances. \\plage.png. .", 25, ""},
+        // Absolute paths of other machines: the longest trailing part that
+        // names a file under the catalogue's folder.
+        PathCase{"a drive letter", {{"Vacances/plage.png", 26}},
+                 "C:\\Users\\Public\\Pictures\\Vacances\\plage.png", 26, ""},
+        PathCase{"a share", {{"Vacances/plage.png", 27}},
+                 "\\\\serveur\\photos\\Vacances\\plage.png", 27, ""},
+        PathCase{"a file URL with a drive letter", {{"Vacances/plage d'\xc3\xa9t\xc3\xa9.png", 28}},
+                 "file:///C:/Users/Public/Vacances/plage%20d'%C3%A9t%C3%A9.png", 28, ""},
+        PathCase{"a POSIX path of another machine", {{"2023/plage.png", 29}},
+                 "/home/marie/Images/Vacances/2023/plage.png", 29, ""},
+        PathCase{"the longest trailing part", {{"plage.png", 30}, {"Vacances/plage.png", 31}},
+                 "C:\\Photos\\Vacances\\plage.png", 31, ""},
+        PathCase{"a drive letter, in another case and normalisation",
+                 {{"\xc3\x89t\xc3\xa9/plage.png", 32}}, "D:\\Photos\\E\xcc\x81TE\xcc\x81\\PLAGE.PNG",
+                 32, ""},
+        PathCase{"a parent folder in the path", {{"plage.png", 33}},
+                 "C:\\Photos\\..\\plage.png", 33, ""},
+        // The exact name still wins.
+        PathCase{"the exact normalisation over another",
+                 {{"caf\xc3\xa9.png", 34}, {"cafe\xcc\x81.png", 35}}, "cafe\xcc\x81.png", 35, ""},
+        PathCase{"trailing dots that are part of the name",
+                 {{"plage.png.", 36}, {"plage.png", 37}}, "plage.png.", 36, ""},
+        PathCase{"an exact path of this machine over a trailing part",
+                 {{"vacances/plage.png", 38}, {"plage.png", 39}}, "@DIR@/vacances/plage.png", 38,
+                 ""},
+        // Nothing found, or more than one: the report names the path as written.
+        PathCase{"two names the same but for trailing dots",
+                 {{"plage.png.", 5}, {"plage.png..", 6}}, "plage.png", 0, "plage.png"},
+        PathCase{"every trailing part ambiguous", {{"Plage.png", 5}, {"plage.PNG", 6}},
+                 "C:\\Photos\\PLAGE.png", 0, "C:\\Photos\\PLAGE.png"},
+        PathCase{"no trailing part names a file", {{"autre/plage.png", 5}},
+                 "C:\\Photos\\Vacances\\plage.png", 0, "C:\\Photos\\Vacances\\plage.png"},
+        PathCase{"a drive-like relative path is no absolute one", {{"plage.png", 5}},
+                 "C:plage.png", 0, "C:plage.png"}));
 
 TEST(ResolvePath, FromAnotherFolder)
 {
@@ -142,6 +187,23 @@ TEST(ResolvePath, FromAnotherFolder)
     EXPECT_EQ(resolvePicturePath(" plage.png", "album"), "plage.png");
     EXPECT_EQ(resolvePicturePath("PLAGE.PNG"), "PLAGE.PNG");
     EXPECT_EQ(resolvePicturePath("ALBUM\\PLAGE.PNG"), "album/plage.png");
+}
+
+TEST(ResolvePath, NeverOutsideTheCataloguesFolder)
+{
+    // A trailing part is taken under the catalogue's folder only: a path
+    // that climbs out of it names nothing there.
+    TempDir dir;
+    ASSERT_TRUE(wxMkdir("album"));
+    ASSERT_TRUE(wxMkdir("dehors"));
+    writePicture("dehors/plage.png", 4, 3, *wxBLUE);
+    writePicture("album/ici.png", 4, 3, *wxBLUE);
+    for (const char* img : {"C:\\x\\..\\..\\dehors\\plage.png", "/x/../../dehors/plage.png",
+                            "file:///C:/photos/%2E%2E/dehors/plage.png"}) {
+        EXPECT_EQ(resolvePicturePath(img, "album"), img);
+    }
+    EXPECT_EQ(resolvePicturePath("C:\\x\\..\\ici.png", "album"), "ici.png");
+    EXPECT_EQ(resolvePicturePath("\\\\serveur\\album\\ici.png", dir.path() + "/album"), "ici.png");
 }
 
 TEST(ResolvePath, SeesTheFolderAsItIsNow)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <initializer_list>
+#include <cstdlib>
 #include <cstring>
 
 #include <expat.h>
@@ -318,4 +319,88 @@ bool appendPhotos(const std::string& document, const std::vector<NewPhoto>& phot
         return false;
     }
     return true;
+}
+
+namespace {
+
+void XMLCALL onCommentText(void* data, const XML_Char* text)
+{
+    static_cast<std::vector<std::string>*>(data)->push_back(text);
+}
+
+void appendUtf8(unsigned long c, std::string& out)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xc0 | c >> 6);
+        out += char(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+        out += char(0xe0 | c >> 12);
+        out += char(0x80 | (c >> 6 & 0x3f));
+        out += char(0x80 | (c & 0x3f));
+    } else {
+        out += char(0xf0 | c >> 18);
+        out += char(0x80 | (c >> 12 & 0x3f));
+        out += char(0x80 | (c >> 6 & 0x3f));
+        out += char(0x80 | (c & 0x3f));
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> catalogueComments(const std::string& document)
+{
+    std::vector<std::string> comments;
+    if (document.size() > size_t(INT_MAX))
+        return comments;
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    if (!parser)
+        return comments;
+    XML_SetUserData(parser, &comments);
+    XML_SetCommentHandler(parser, onCommentText);
+    XML_SetUnknownEncodingHandler(parser, readUnknownEncoding, nullptr);
+    if (XML_Parse(parser, document.data(), int(document.size()), XML_TRUE) != XML_STATUS_OK)
+        comments.clear();
+    XML_ParserFree(parser);
+    return comments;
+}
+
+std::string unescapedMarkup(const std::string& text)
+{
+    static const struct
+    {
+        const char* name;
+        char c;
+    } named[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const size_t end = text[i] == '&' ? text.find(';', i) : std::string::npos;
+        if (end == std::string::npos || end - i > 10) {
+            out += text[i];
+            continue;
+        }
+        const std::string ref = text.substr(i + 1, end - i - 1);
+        bool done = false;
+        for (const auto& n : named)
+            if (ref == n.name) {
+                out += n.c;
+                done = true;
+            }
+        if (!done && ref.size() > 1 && ref[0] == '#') {
+            const bool hex = ref[1] == 'x';
+            const std::string digits = ref.substr(hex ? 2 : 1);
+            char* stop = nullptr;
+            const unsigned long c = std::strtoul(digits.c_str(), &stop, hex ? 16 : 10);
+            if (!digits.empty() && *stop == '\0' && c > 0 && c <= 0x10ffff) {
+                appendUtf8(c, out);
+                done = true;
+            }
+        }
+        if (done)
+            i = end;
+        else
+            out += text[i];
+    }
+    return out;
 }

@@ -21,4 +21,12 @@ struct NewPhoto
 bool appendPhotos(const std::string& document, const std::vector<NewPhoto>& photos,
                   std::string& result, std::string& why);
 
+// The texts of the comments of the catalogue `document`, in UTF-8, read
+// with the viewer's parser; none when it is not well-formed.
+std::vector<std::string> catalogueComments(const std::string& document);
+
+// `text`, markup as a comment holds it, with its character and predefined
+// entity references replaced by what they stand for.
+std::string unescapedMarkup(const std::string& text);
+
 #endif

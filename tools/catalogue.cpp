@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -22,6 +23,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -37,6 +39,7 @@
 #include <wx/xml/xml.h>
 
 #include "appendphotos.h"
+#include "catalogue/check.h"
 #include "catalogue/path.h"
 #include "catalogue/reader.h"
 #include "picture/exif.h"
@@ -58,6 +61,7 @@ enum ExitCode
 const char usage[] =
     "Usage: photoviewer-catalogue [--force] FOLDER\n"
     "  or:  photoviewer-catalogue --update FOLDER\n"
+    "  or:  photoviewer-catalogue --check [FOLDER]\n"
     "Write FOLDER/photos.xml, the catalogue that photoviewer reads, listing every\n"
     "picture of FOLDER (with --recursive, of its subfolders too) in the byte order\n"
     "of the file names.\n"
@@ -69,12 +73,21 @@ const char usage[] =
     "                   yet, after its own photos, keeping everything it holds as it\n"
     "                   is; photos whose file is gone are named, and kept\n"
     "  -f, --force      replace an existing photos.xml\n"
+    "      --check      write nothing: report, in French with line and column, each\n"
+    "                   fault of FOLDER/photos.xml (the current folder's by default)\n"
+    "                   that keeps the viewer from showing it all, and each photo\n"
+    "                   whose picture names no file; exit 0 when there is none, 1\n"
+    "                   otherwise\n"
     "  -r, --recursive  list the pictures of the subfolders too, as paths relative\n"
     "                   to FOLDER, each folder's names in byte order\n"
     "  -h, --help       show this help and exit\n"
     "      --version    show the version and exit\n"
     "\n"
-    "The catalogue replaced by --update or --force is kept as photos.xml~.\n"
+    "The catalogue replaced by --update or --force is kept as photos.xml~; the one\n"
+    "photos.xml~ held, when it differs, as photos.xml.~N~ (said on standard error).\n"
+    "Photo elements inside XML comments count as named: --update does not add\n"
+    "their pictures again. --recursive skips hidden files and folders, and follows\n"
+    "a link to a folder once.\n"
     "Progress is shown on standard error when it is a terminal.\n"
     "\n"
     "Exit status: 0 when the catalogue was written with every picture, 1 when it\n"
@@ -508,6 +521,10 @@ public:
     {
         fd = mkostemp(path.data(), O_CLOEXEC);
         error = errno;
+        // Held while the file is ours: another run removes only the
+        // temporary files that no running maker holds.
+        if (fd >= 0)
+            flock(fd, LOCK_EX | LOCK_NB);
     }
     ~TempFile()
     {
@@ -595,12 +612,35 @@ std::string systemError(const char* what, int error)
     return std::string(what) + ": " + std::strerror(error);
 }
 
+// The catalogue, its backups and the maker's temporary files: never
+// pictures, and not counted among the files to read.
+bool isCatalogueFile(const std::string& name)
+{
+    const std::string stem = catalogueName;
+    if (name == stem || name == stem + "~")
+        return true;
+    if (name.compare(0, stem.size() + 2, stem + ".~") == 0 && name.size() > stem.size() + 3 &&
+        name.back() == '~')
+        return name.find_first_not_of("0123456789", stem.size() + 2) == name.size() - 1;
+    return false;
+}
+
+using FileId = std::pair<dev_t, ino_t>;
+
+// The walk of --recursive: the folders listed so far, by device and inode
+// (a link to a folder is followed once, and a link loop ends), each with
+// the path it was listed under.
+using Walked = std::map<FileId, std::string>;
+
 // The files of `relative` (a folder under `folder`, "" for itself) in
 // byte order of their names, as paths relative to `folder`. Its folders
 // are walked where their names sort when `recursive`, else set aside in
-// `subfolders`. Links to folders are not followed: a tree has no loops.
+// `subfolders`. Walking, hidden files and folders are skipped, as file
+// managers hide them, and so are links to folders listed already; each is
+// named on standard error.
 bool listFiles(const std::string& folder, const std::string& relative, bool recursive,
-               std::vector<std::string>& files, std::vector<std::string>& subfolders, bool& partial)
+               std::vector<std::string>& files, std::vector<std::string>& subfolders, bool& partial,
+               Walked& walked)
 {
     const std::string here = relative.empty() ? folder : folder + "/" + relative;
     DIR* dir = opendir(here.c_str());
@@ -608,6 +648,9 @@ bool listFiles(const std::string& folder, const std::string& relative, bool recu
         complain(here, systemError("cannot read the folder", errno));
         return false;
     }
+    struct stat self;
+    if (fstat(dirfd(dir), &self) == 0)
+        walked.emplace(FileId{self.st_dev, self.st_ino}, relative);
     std::vector<std::string> names;
     errno = 0;
     while (const dirent* entry = readdir(dir)) {
@@ -627,17 +670,78 @@ bool listFiles(const std::string& folder, const std::string& relative, bool recu
 
     for (const std::string& name : names) {
         const std::string path = relative.empty() ? name : relative + "/" + name;
+        const std::string full = folder + "/" + path;
         struct stat info;
-        if (lstat((folder + "/" + path).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-            if (!recursive)
+        const bool known = lstat(full.c_str(), &info) == 0;
+        const bool isLink = known && S_ISLNK(info.st_mode);
+        if (recursive && name[0] == '.') {
+            complain(full, "hidden; skipped");
+            continue;
+        }
+        const bool isFolder = recursive ? stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode)
+                                        : known && S_ISDIR(info.st_mode);
+        if (!isFolder) {
+            if (!relative.empty() || !isCatalogueFile(name))
+                files.push_back(path);
+        } else if (!recursive) {
+            // A hidden folder is not hinted at: --recursive skips it too.
+            if (name[0] != '.')
                 subfolders.push_back(path);
-            else if (!listFiles(folder, path, true, files, subfolders, partial))
-                partial = true;
         } else {
-            files.push_back(path);
+            const auto seen = walked.find({info.st_dev, info.st_ino});
+            if (seen != walked.end()) {
+                complain(full, std::string(isLink ? "a link to" : "the same as") + " the folder " +
+                                   (seen->second.empty() ? "of the catalogue"
+                                                         : "listed as " + shown(seen->second)) +
+                                   "; skipped");
+                continue;
+            }
+            if (!listFiles(folder, path, true, files, subfolders, partial, walked))
+                partial = true;
         }
     }
     return true;
+}
+
+// A temporary file of the maker: ".photos.xml.XXXXXX" or ".photos.xml~.XXXXXX".
+bool isTemporaryName(const std::string& name)
+{
+    const std::string stem = std::string(".") + catalogueName;
+    for (const std::string& prefix : {stem + ".", stem + "~."}) {
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+            std::all_of(name.begin() + long(prefix.size()), name.end(),
+                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+            return true;
+    }
+    return false;
+}
+
+// Removes the temporary files a killed run left in `folder`: the maker's
+// names, the user's own files, older than this run and held by no running
+// maker.
+void removeStaleTemporaries(const std::string& folder, time_t runStart)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (isTemporaryName(name))
+            stale.push_back(name);
+    }
+    closedir(dir);
+    for (const std::string& name : stale) {
+        const std::string path = folder + "/" + name;
+        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat info;
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+            info.st_mtime < runStart && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlink(path.c_str());
+        close(fd);
+    }
 }
 
 // True when some file under the folder `path` is a picture. Only the first
@@ -679,17 +783,95 @@ bool holdsPictures(const std::string& path, int& budget, LogCollector& log,
     return found;
 }
 
+// Keeps `old`, the catalogue about to be replaced, as photos.xml~. What
+// photos.xml~ held before goes to the next photos.xml.~N~ when it differs
+// from `old` and from every numbered backup: no run loses a catalogue that
+// holds what the newer ones lack, and repeated runs do not multiply copies.
+bool keepReplaced(const std::string& folder, const std::string& target, const std::string& old,
+                  mode_t mode)
+{
+    const std::string simple = target + "~";
+    struct stat info;
+    std::string previous;
+    if (lstat(simple.c_str(), &info) == 0 && S_ISREG(info.st_mode) && readFile(simple, previous)) {
+        if (previous == old)
+            return true;
+        DIR* dir = opendir(folder.c_str());
+        long highest = 0;
+        bool held = false;
+        if (dir) {
+            while (const dirent* entry = readdir(dir)) {
+                const std::string name = entry->d_name;
+                if (!isCatalogueFile(name) || name.size() <= std::strlen(catalogueName) + 3)
+                    continue;
+                highest = std::max(highest, std::strtol(name.c_str() + std::strlen(catalogueName) + 2,
+                                                        nullptr, 10));
+                std::string numbered;
+                if (!held && readFile(folder + "/" + name, numbered) && numbered == previous)
+                    held = true;
+            }
+            closedir(dir);
+        }
+        if (!held) {
+            const std::string numbered = target + ".~" + std::to_string(highest + 1) + "~";
+            if (link(simple.c_str(), numbered.c_str()) != 0) {
+                complain(numbered, systemError(("cannot keep the older catalogue of " + simple +
+                                                "; nothing written").c_str(),
+                                               errno));
+                return false;
+            }
+            complain(simple, "the older catalogue it held is kept as " + numbered);
+        }
+    }
+    TempFile backup(folder, ".photos.xml~");
+    if (!backup.isOk() || !backup.commit(old, simple, true, mode)) {
+        complain(simple, systemError("cannot keep the previous catalogue; nothing written",
+                                     backup.error));
+        return false;
+    }
+    return true;
+}
+
+// The paths of the img elements inside the comments of `document`: photos
+// the user commented out, to keep out.
+std::vector<std::string> commentedOut(const std::string& document)
+{
+    std::vector<std::string> paths;
+    for (const std::string& comment : catalogueComments(document)) {
+        for (std::size_t at = comment.find("<img>"); at != std::string::npos;
+             at = comment.find("<img>", at + 5)) {
+            const std::size_t end = comment.find("</img>", at + 5);
+            if (end == std::string::npos)
+                break;
+            paths.push_back(unescapedMarkup(comment.substr(at + 5, end - at - 5)));
+        }
+    }
+    return paths;
+}
+
+// Reports the faults of the catalogue of `folder` in French; the exit
+// status says whether there were any.
+int check(const std::string& folder)
+{
+    const wxString wxFolder(folder.c_str(), *wxConvFileName);
+    const wxString file = wxFolder + "/" + catalogueName;
+    const std::vector<CatalogueFault> faults = checkCatalogue(file, wxFolder);
+    for (const CatalogueFault& fault : faults)
+        std::printf("%s\n", shown(describeFault(file, fault).ToStdString(wxConvUTF8)).c_str());
+    return faults.empty() ? exitWritten : exitPartial;
+}
+
 struct Options
 {
     bool replace = false;
     bool update = false;
     bool recursive = false;
+    bool check = false;
 };
-
-using FileId = std::pair<dev_t, ino_t>;
 
 int run(const std::string& folder, const Options& options)
 {
+    const time_t runStart = time(nullptr);
     const std::string target = folder + "/" + catalogueName;
     const wxString wxFolder(folder.c_str(), *wxConvFileName);
     struct stat info;
@@ -731,9 +913,12 @@ int run(const std::string& folder, const Options& options)
         }
     }
 
+    if (access(folder.c_str(), W_OK) == 0)
+        removeStaleTemporaries(folder, runStart);
     std::vector<std::string> files, subfolders;
     bool partial = false;
-    if (!listFiles(folder, "", options.recursive, files, subfolders, partial))
+    Walked walked;
+    if (!listFiles(folder, "", options.recursive, files, subfolders, partial, walked))
         return exitNotWritten;
 
     // The pictures the catalogue names already, found as the viewer finds
@@ -752,6 +937,16 @@ int run(const std::string& folder, const Options& options)
             complain(target, "photo " + std::to_string(i + 1) + " (" +
                                  shown(kept[i].fields[0].ToStdString(wxConvUTF8)) + "): no file " +
                                  shown(img.ToStdString(wxConvUTF8)) + "; the photo is kept");
+        }
+    }
+    // Commented out, a photo is named too: the user took it out.
+    if (keepOld && options.update) {
+        for (const std::string& img : commentedOut(old)) {
+            const wxString resolved = resolvePicturePath(wxString::FromUTF8(img), wxFolder);
+            const wxString path = resolved.StartsWith("/") ? resolved : wxFolder + "/" + resolved;
+            struct stat picture;
+            if (!resolved.empty() && wxFileExists(path) && stat(path.fn_str(), &picture) == 0)
+                named.insert({picture.st_dev, picture.st_ino});
         }
     }
     if (!named.empty()) {
@@ -811,15 +1006,13 @@ int run(const std::string& folder, const Options& options)
         return exitNotWritten;
     }
 
-    const bool changes = !(keepOld && options.update) || !photos.empty();
+    // A catalogue rebuilt as it was is not written again.
+    const bool changes =
+        keepOld && options.update ? !photos.empty() : !(keepOld && document == old);
     if (changes && keepOld) {
         // The catalogue replaced is kept, as it was, beside the new one.
-        TempFile backup(folder, ".photos.xml~");
-        if (!backup.isOk() || !backup.commit(old, target + "~", true, oldMode)) {
-            complain(target + "~", systemError("cannot keep the previous catalogue; nothing written",
-                                               backup.error));
+        if (!keepReplaced(folder, target, old, oldMode))
             return exitNotWritten;
-        }
     }
     if (changes) {
         const mode_t mask = umask(0);
@@ -888,6 +1081,8 @@ int main(int argc, char** argv)
             options.update = true;
         } else if (arg == "-r" || arg == "--recursive") {
             options.recursive = true;
+        } else if (arg == "--check") {
+            options.check = true;
         } else if (arg == "-h" || arg == "--help") {
             std::fputs(usage, stdout);
             return exitWritten;
@@ -898,6 +1093,10 @@ int main(int argc, char** argv)
             return usageError("unknown option '" + shown(arg) + "'");
         }
     }
+    if (options.check && (options.replace || options.update || options.recursive))
+        return usageError("--check writes nothing: it takes no other option");
+    if (options.check && operands.empty())
+        operands.push_back(".");
     if (operands.size() != 1)
         return usageError(operands.empty() ? "missing FOLDER" : "only one FOLDER is allowed");
 
@@ -907,5 +1106,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: cannot initialise wxWidgets\n", program);
         return exitNotWritten;
     }
-    return run(operands[0], options);
+    return options.check ? check(operands[0]) : run(operands[0], options);
 }

@@ -117,6 +117,9 @@ wxString reason(const LaunchTarget& target)
     switch (target.kind) {
     case TargetKind::notLocal:
         return wxString::Format(L"« %s » n'est pas un fichier de cet ordinateur.", path);
+    case TargetKind::notFileUrl:
+        return wxString::Format(
+            L"« %s » ne peut désigner aucun fichier : cette adresse est mal écrite.", path);
     case TargetKind::missing:
         return wxString::Format(L"Le fichier ou dossier « %s » n'existe pas.", path);
     case TargetKind::notCatalogue:

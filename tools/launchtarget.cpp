@@ -31,6 +31,16 @@ bool isRegularFile(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// A file://HOST/... URL whose host is not this machine.
+bool isOtherHostUrl(const std::string& argument)
+{
+    if (!startsWithNoCase(argument, "file://"))
+        return false;
+    const std::string rest = argument.substr(7);
+    const std::string host = rest.substr(0, rest.find('/'));
+    return !host.empty() && strcasecmp(host.c_str(), "localhost") != 0;
+}
+
 } // namespace
 
 bool localPath(const std::string& argument, std::string& path)
@@ -83,7 +93,7 @@ LaunchTarget resolveTarget(const std::string& argument)
 {
     LaunchTarget target{TargetKind::missing, argument, std::string()};
     if (!localPath(argument, target.path)) {
-        target.kind = TargetKind::notLocal;
+        target.kind = isOtherHostUrl(argument) ? TargetKind::notLocal : TargetKind::notFileUrl;
         return target;
     }
     const std::string& path = target.path;

@@ -11,7 +11,8 @@
 enum class TargetKind
 {
     catalogue,     // `folder` holds the photos.xml to show
-    notLocal,      // a URL that names no local file (another host or scheme, bad escape)
+    notLocal,      // a file: URL of another machine
+    notFileUrl,    // a file: URL that cannot name a file (bad or NUL escape, query, no path)
     missing,       // nothing by that name
     notCatalogue,  // a file, but not one named photos.xml
     noCatalogue    // a folder without a photos.xml in it

@@ -1,6 +1,8 @@
 #include "catalogue/path.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <unordered_map>
@@ -11,6 +13,8 @@
 #include <locale.h>
 #include <sys/stat.h>
 #include <wctype.h>
+
+#include <uninorm.h>
 
 #include <wx/filefn.h>
 #include <wx/strconv.h>
@@ -35,8 +39,11 @@ public:
 
     // `path` with each component that names nothing replaced by its folder's
     // one entry that differs from it only in case; empty when a component
-    // has no such entry, or several.
-    wxString matchCase(const wxString& path) const
+    // has no such entry, or several. `loose` also matches names that differ
+    // in their Unicode normalisation (macOS stores names decomposed, most
+    // other systems precomposed) or in trailing dots and spaces (which
+    // Windows drops from the names it makes).
+    wxString matchCase(const wxString& path, bool loose = false) const
     {
         if (path.empty())
             return wxString();
@@ -53,7 +60,7 @@ public:
                 continue;
             }
             wxString match;
-            if (!onlyMatchIn(folder.empty() ? wxString(".") : folder, part, match))
+            if (!onlyMatchIn(folder.empty() ? wxString(".") : folder, part, loose, match))
                 return wxString();
             done += match;
         }
@@ -72,14 +79,24 @@ private:
         return lstat(full(path).fn_str(), &info) == 0;
     }
 
-    // The one entry of `folder` that is `name` but for case.
-    bool onlyMatchIn(const wxString& folder, const wxString& name, wxString& match) const
+    // The one entry of `folder` that is `name` but for case (and, `loose`,
+    // normalisation and trailing dots and spaces).
+    bool onlyMatchIn(const wxString& folder, const wxString& name, bool loose, wxString& match) const
     {
-        const Listing* listing = listingOf(full(folder));
+        Listing* listing = listingOf(full(folder));
         if (!listing)
             return false;
-        const auto found = listing->byUpper.find(upperCase(name));
-        if (found == listing->byUpper.end() || found->second.count != 1)
+        if (loose && !listing->looseMade) {
+            for (const wxString& entry : listing->names) {
+                Listing::Entry& e = listing->byLoose[looseKey(entry)];
+                if (e.count++ == 0)
+                    e.name = entry;
+            }
+            listing->looseMade = true;
+        }
+        const auto& names = loose ? listing->byLoose : listing->byUpper;
+        const auto found = names.find(loose ? looseKey(name) : upperCase(name));
+        if (found == names.end() || found->second.count != 1)
             return false;
         match = found->second.name;
         return true;
@@ -100,6 +117,11 @@ private:
         timespec modified{}, changed{};
         bool racy = false;
         std::unordered_map<std::wstring, Entry> byUpper;
+        // By looseKey, made from `names` the first time it is needed: most
+        // catalogues never need it, and normalising costs.
+        std::unordered_map<std::wstring, Entry> byLoose;
+        bool looseMade = false;
+        std::vector<wxString> names;
     };
 
     static std::wstring upperCase(const wxString& name)
@@ -111,7 +133,29 @@ private:
         return capitals;
     }
 
-    static const Listing* listingOf(const wxString& folder)
+    // A name as Windows and macOS both see it: composed (NFC), without the
+    // trailing dots and spaces that Windows ignores, in capitals. A name
+    // made only of dots and spaces is kept whole.
+    static std::wstring looseKey(const wxString& name)
+    {
+        wxString trimmed = name;
+        while (!trimmed.empty() && (trimmed.GetChar(trimmed.length() - 1) == '.' ||
+                                    trimmed.GetChar(trimmed.length() - 1) == ' '))
+            trimmed.RemoveLast();
+        if (trimmed.empty())
+            trimmed = name;
+        const wxScopedCharBuffer utf8 = trimmed.utf8_str();
+        size_t length = 0;
+        uint8_t* const composed = u8_normalize(
+            UNINORM_NFC, reinterpret_cast<const uint8_t*>(utf8.data()), utf8.length(), nullptr, &length);
+        if (composed) {
+            trimmed = wxString::FromUTF8(reinterpret_cast<const char*>(composed), length);
+            free(composed);
+        }
+        return upperCase(trimmed);
+    }
+
+    static Listing* listingOf(const wxString& folder)
     {
         static std::unordered_map<std::string, Listing> listings;
         const std::string key(folder.fn_str());
@@ -152,6 +196,7 @@ private:
             Listing::Entry& e = listing.byUpper[upperCase(name)];
             if (e.count++ == 0)
                 e.name = name;
+            listing.names.push_back(name);
         }
         closedir(dir);
         Listing& kept = listings[key];
@@ -234,6 +279,35 @@ bool localFileUrlPath(const wxString& text, wxString& path)
     return !path.empty();
 }
 
+// A path that names a file of some machine from its root: a POSIX path, a
+// Windows path with a drive letter ("C:/...", its backslashes already made
+// separators) or a share ("//serveur/photos/..."). Its components after the
+// root, in `parts`.
+bool absoluteParts(const wxString& path, std::vector<wxString>& parts)
+{
+    wxString rest;
+    if (path.StartsWith("/"))
+        rest = path.Mid(1);
+    else if (path.length() >= 3 && path[0].IsAscii() && isalpha(int(path[0].GetValue())) && path[1] == ':' && path[2] == '/')
+        rest = path.Mid(3);
+    else
+        return false;
+    parts.clear();
+    wxString part;
+    for (wxUniChar c : rest) {
+        if (c == '/') {
+            if (!part.empty())
+                parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty())
+        parts.push_back(part);
+    return !parts.empty();
+}
+
 }
 
 wxString resolvePicturePath(const wxString& img, const wxString& base)
@@ -263,12 +337,46 @@ wxString resolvePicturePath(const wxString& img, const wxString& base)
     if (names(matched))
         return matched;
     wxString urlPath;
-    if (localFileUrlPath(text, urlPath)) {
+    const bool url = localFileUrlPath(text, urlPath);
+    if (url) {
         if (names(urlPath))
             return urlPath;
         const wxString urlMatched = resolver.matchCase(urlPath);
         if (names(urlMatched))
             return urlMatched;
+    }
+
+    // Names that differ from the file's only in their normalisation or in
+    // trailing dots and spaces.
+    const wxString path = url ? urlPath : text;
+    const wxString loose = resolver.matchCase(path, true);
+    if (names(loose))
+        return loose;
+
+    // A path of another machine, or of this one before its folder was
+    // copied: the longest trailing part of it that names exactly one file
+    // under the catalogue's folder, read as above. A trailing part that
+    // climbs out of that folder is never tried.
+    std::vector<wxString> parts;
+    if (!absoluteParts(path, parts))
+        return img;
+    // No real path is nested deeper than this; a longer one (a hostile
+    // catalogue's) would cost a listing per component for every tail.
+    constexpr size_t deepest = 32;
+    size_t first = parts.size();
+    while (first > 0 && parts[first - 1] != ".." && parts.size() - first < deepest)
+        --first;
+    for (size_t from = first; from < parts.size(); ++from) {
+        wxString tail = parts[from];
+        for (size_t i = from + 1; i < parts.size(); ++i)
+            tail += '/' + parts[i];
+        if (names(tail))
+            return tail;
+        for (bool looser : {false, true}) {
+            const wxString found = resolver.matchCase(tail, looser);
+            if (names(found))
+                return found;
+        }
     }
     return img;
 }

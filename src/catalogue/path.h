@@ -15,7 +15,13 @@
 // that names nothing replaced by the one entry of its folder that differs
 // from it only in letter case (none when several do); and, when it is a
 // file:// URL of this machine, its path, taken as it is and then with the
-// same case matching. `img` unchanged when none of them names a file.
+// same case matching. Then, on that path, each component that names nothing
+// replaced by the one entry of its folder that matches it also under Unicode
+// normalisation (a Mac writes "é" decomposed) and without trailing dots and
+// spaces (which Windows ignores). Then, for an absolute path (POSIX, a drive
+// letter, a share), its longest trailing part that names a file under
+// `base` through those same readings; never a part that climbs out of it.
+// `img` unchanged when none of them names a file.
 //
 // Relative paths are taken from `base` (the working directory when empty);
 // the result is relative to it too. Only the folders the path names are

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -569,7 +571,9 @@ TEST_F(Folder, RecursiveListsTheSubfoldersWhereTheirNamesSort)
 
     const Result deep = runMaker({"--recursive", "--force", dir.string()}, base);
     EXPECT_EQ(deep.code, 0) << deep.err;
-    EXPECT_EQ(deep.err, "");
+    // The link's folder is listed once, under its own name.
+    EXPECT_EQ(deep.err, "photoviewer-catalogue: " + (dir / "lien").string() +
+                            ": a link to the folder listed as b; skipped\n");
     std::vector<std::string> paths;
     for (const auto& t : tree)
         paths.push_back(t.path);
@@ -590,6 +594,246 @@ TEST_F(Folder, RecursiveListsTheSubfoldersWhereTheirNamesSort)
     EXPECT_EQ(more.code, 0) << more.err;
     paths.push_back("z/neuve.png");
     EXPECT_EQ(imagePaths(dir / "photos.xml"), paths);
+}
+
+TEST_F(Folder, RecursiveSkipsHiddenEntriesAndFollowsFolderLinksOnce)
+{
+    const std::string png = picture(wxBITMAP_TYPE_PNG, 2, 1);
+    fs::create_directories(dir / ".thumbnails" / "normal");
+    writeBytes(dir / ".thumbnails" / "normal" / "vignette.png", png);
+    writeBytes(dir / ".dotfile.png", png);
+    fs::create_directories(dir / "album" / ".cache");
+    writeBytes(dir / "album" / ".cache" / "x.png", png);
+    writeBytes(dir / "album" / "plage.png", png);
+    // A folder outside the tree, reached by a link: listed, under the link.
+    fs::create_directory(base / "ailleurs");
+    writeBytes(base / "ailleurs" / "port.png", png);
+    fs::create_directory_symlink(base / "ailleurs", dir / "port");
+    // Loops: a link to the tree's top, one to its parent folder.
+    fs::create_directory_symlink("..", dir / "album" / "boucle");
+    fs::create_directory_symlink(".", dir / "ici");
+    // A link to a file is a file.
+    fs::create_symlink("album/plage.png", dir / "raccourci.png");
+
+    const Result run = runMaker({"-r", dir.string()}, base);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(imagePaths(dir / "photos.xml"),
+              (std::vector<std::string>{"album/plage.png", "port/port.png", "raccourci.png"}));
+    const std::string said = "photoviewer-catalogue: " + dir.string() + "/";
+    for (const std::string& line :
+         {said + ".dotfile.png: hidden; skipped\n", said + ".thumbnails: hidden; skipped\n",
+          said + "album/.cache: hidden; skipped\n",
+          said + "album/boucle: a link to the folder of the catalogue; skipped\n",
+          said + "ici: a link to the folder of the catalogue; skipped\n"})
+        EXPECT_NE(run.err.find(line), std::string::npos) << line << " not in:\n" << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 5) << run.err;
+
+    // Without --recursive, a hidden folder is not hinted at.
+    const Result flat = runMaker({"-f", dir.string()}, base);
+    EXPECT_EQ(flat.err.find(".thumbnails"), std::string::npos) << flat.err;
+    EXPECT_NE(flat.err.find("/album: holds pictures too"), std::string::npos) << flat.err;
+}
+
+// The files of the folder that hold `text`.
+std::vector<std::string> holding(const fs::path& folder, const std::string& text)
+{
+    std::vector<std::string> found;
+    for (const std::string& name : filesIn(folder))
+        if (readText(folder / name).find(text) != std::string::npos)
+            found.push_back(name);
+    return found;
+}
+
+TEST_F(Folder, NoRunLosesAText)
+{
+    // Places typed by hand, in the catalogue first, then in the one the
+    // maker wrote.
+    writeBytes(dir / "un.png", picture(wxBITMAP_TYPE_PNG, 3, 2));
+    writeBytes(dir / "photos.xml",
+               "<photos><photo><nom>un</nom><img>un.png</img><lieu>S\xc3\xa8te</lieu></photo>"
+               "</photos>\n");
+    const auto run = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> all = args;
+        all.push_back(dir.string());
+        const Result r = runMaker(all, base);
+        EXPECT_EQ(r.code, 0) << r.err;
+        return r;
+    };
+    // Every file the maker named on standard error exists.
+    std::string said;
+    const auto saidOf = [&](const Result& r) {
+        said += r.err;
+        return r;
+    };
+    const auto kept = [&](const std::string& text) {
+        const std::vector<std::string> files = holding(dir, text);
+        EXPECT_FALSE(files.empty()) << text;
+        for (const std::string& f : files)
+            if (f == "photos.xml" || f == "photos.xml~" ||
+                said.find((dir / f).string()) != std::string::npos)
+                return true;
+        ADD_FAILURE() << text << " only in files the maker did not name: " << files.size();
+        return false;
+    };
+
+    saidOf(run({"--force"}));
+    EXPECT_TRUE(kept("S\xc3\xa8te"));
+    const std::vector<std::string> once = filesIn(dir);
+    // Nothing changed: nothing written, no copy more.
+    const Result same = saidOf(run({"--force"}));
+    EXPECT_EQ(same.err, "");
+    EXPECT_EQ(filesIn(dir), once);
+    EXPECT_TRUE(kept("S\xc3\xa8te"));
+
+    // A new picture: the rebuilt catalogue differs, and the hand-written
+    // one, in photos.xml~ until now, goes to a numbered backup, said.
+    writeBytes(dir / "deux.png", picture(wxBITMAP_TYPE_PNG, 4, 2));
+    const Result second = saidOf(run({"--force"}));
+    EXPECT_EQ(second.err, "photoviewer-catalogue: " + (dir / "photos.xml~").string() +
+                              ": the older catalogue it held is kept as " +
+                              (dir / "photos.xml.~1~").string() + "\n");
+    EXPECT_EQ(holding(dir, "S\xc3\xa8te"), (std::vector<std::string>{"photos.xml.~1~"}));
+
+    // A place typed in the maker's catalogue, then --update, then --force.
+    std::string mine = readText(dir / "photos.xml");
+    const std::size_t lieu = mine.find("<lieu/>");
+    ASSERT_NE(lieu, std::string::npos);
+    mine.replace(lieu, 7, "<lieu>Agde</lieu>");
+    writeBytes(dir / "photos.xml", mine);
+    writeBytes(dir / "trois.png", picture(wxBITMAP_TYPE_PNG, 5, 2));
+    saidOf(run({"--update"}));
+    EXPECT_TRUE(kept("Agde"));
+    saidOf(run({"--force"}));
+    EXPECT_TRUE(kept("Agde"));
+    EXPECT_TRUE(kept("S\xc3\xa8te"));
+    EXPECT_EQ(readText(dir / "photos.xml").find("Agde"), std::string::npos);
+
+    // And again: each catalogue is kept once.
+    const std::vector<std::string> before = filesIn(dir);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(saidOf(run({"--force"})).err, "");
+    EXPECT_EQ(filesIn(dir), before);
+    std::set<std::string> contents;
+    for (const std::string& f : before) {
+        if (f.rfind("photos.xml", 0) == 0) {
+            EXPECT_TRUE(contents.insert(readText(dir / f)).second) << f << " repeats another copy";
+        }
+    }
+}
+
+TEST_F(Folder, UpdateKnowsThePicturesNamedAsTheViewerFindsThemAndTheOnesCommentedOut)
+{
+    wxLogNull quiet;
+    const std::string png = picture(wxBITMAP_TYPE_PNG, 2, 1);
+    // On disk as a Mac writes names: decomposed; a Windows folder copied.
+    writeBytes(dir / "cafe\xcc\x81.png", png);
+    fs::create_directory(dir / "Vacances");
+    writeBytes(dir / "Vacances" / "plage.png", picture(wxBITMAP_TYPE_PNG, 3, 1));
+    writeBytes(dir / "enleve\xcc\x81""e.png", png);
+    writeBytes(dir / "a&b.png", png);
+    writeBytes(dir / "neuve.png", png);
+    const std::string old =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<photos>\n"
+        "  <photo><nom>caf\xc3\xa9</nom><img>caf\xc3\xa9.png</img></photo>\n"
+        "  <photo><nom>plage</nom><img>C:\\Users\\Marie\\Vacances\\plage.png</img></photo>\n"
+        "  <!-- <photo><nom>enlev\xc3\xa9""e</nom><img>enlev\xc3\xa9""e.png</img></photo> -->\n"
+        "  <!--\n  <photo>\n    <nom>a&amp;b</nom>\n    <img>a&amp;b.png</img>\n  </photo>\n  -->\n"
+        "</photos>\n";
+    writeBytes(dir / "photos.xml", old);
+
+    const Result run = runMaker({"--update", dir.string()}, base);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("1 new photo, 3 in all"), std::string::npos) << run.out;
+    EXPECT_EQ(imagePaths(dir / "photos.xml"),
+              (std::vector<std::string>{"caf\xc3\xa9.png", "C:\\Users\\Marie\\Vacances\\plage.png",
+                                        "neuve.png"}));
+    Catalogue catalogue;
+    ASSERT_TRUE(readBack(dir, catalogue));
+    ASSERT_EQ(catalogue.size(), 3u);
+    for (const auto& photo : catalogue)
+        EXPECT_TRUE(photo->image.IsOk()) << photo->nom;
+    EXPECT_EQ(catalogue[1]->image.GetSize(), wxSize(3, 1));
+
+    // Nothing comes back at the next run.
+    const Result again = runMaker({"--update", dir.string()}, base);
+    EXPECT_NE(again.out.find("0 new photos, 3 in all"), std::string::npos) << again.out;
+}
+
+TEST_F(Folder, CheckReportsInFrenchWhereTheViewerWouldFail)
+{
+    writeBytes(dir / "un.png", picture(wxBITMAP_TYPE_PNG, 3, 2));
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<photos>\n";
+    const std::string file = (dir / "photos.xml").string();
+    const struct
+    {
+        const char* what;
+        std::string document;
+        std::string report;   // "" : a sound catalogue
+    } cases[] = {
+        {"a bare ampersand",
+         head + "  <photo>\n    <nom>Rock & Roll</nom>\n    <img>un.png</img>\n  </photo>\n</photos>\n",
+         file + ", ligne 4, colonne 15 : fichier mal form\xc3\xa9 : un \xc2\xab & \xc2\xbb seul"},
+        {"Latin-1 under a UTF-8 declaration",
+         head + "  <photo>\n    <nom>\xe9t\xe9</nom>\n    <img>un.png</img>\n  </photo>\n</photos>\n",
+         file + ", ligne 4, colonne 10 : fichier mal form\xc3\xa9 : des octets qui ne sont pas de "
+                "l'UTF-8"},
+        {"a missing file",
+         head + "  <photo>\n    <nom>un</nom>\n    <img>un.png</img>\n  </photo>\n"
+                "  <photo>\n    <nom>\xc3\xa9t\xc3\xa9</nom>\n    <img>perdue.jpg</img>\n"
+                "  </photo>\n</photos>\n",
+         file + ", ligne 9, colonne 5 : photo 2 (\xc2\xab \xc3\xa9t\xc3\xa9 \xc2\xbb) : aucun "
+                "fichier ne s'appelle \xc2\xab perdue.jpg \xc2\xbb\n"},
+        {"another root", "<albums><photo><nom>x</nom></photo></albums>",
+         file + ", ligne 1, colonne 1 : l'\xc3\xa9l\xc3\xa9ment racine est <albums>, et non <photos>"},
+        {"a sound catalogue, paths written elsewhere",
+         head + "  <photo>\n    <nom>un</nom>\n    <img>C:\\Photos\\UN.PNG</img>\n  </photo>\n"
+                "  <photo><nom>deux</nom></photo>\n</photos>\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(dir / "photos.xml", c.document);
+        const Result r = runMaker({"--check", dir.string()}, base);
+        EXPECT_EQ(r.err, "");
+        if (c.report.empty()) {
+            EXPECT_EQ(r.code, 0);
+            EXPECT_EQ(r.out, "");
+        } else {
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.out.rfind(c.report, 0), 0u) << r.out;
+            EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        }
+        // It writes nothing.
+        EXPECT_EQ(readText(dir / "photos.xml"), c.document);
+        EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"photos.xml", "un.png"}));
+    }
+    // The current folder by default; no catalogue at all.
+    fs::remove(dir / "photos.xml");
+    const Result none = runMaker({"--check"}, dir);
+    EXPECT_EQ(none.code, 1);
+    EXPECT_EQ(none.out, "./photos.xml : fichier introuvable\n");
+    EXPECT_EQ(runMaker({"--check", "--force", dir.string()}, base).code, 2);
+}
+
+TEST_F(Folder, RemovesOnlyItsOwnStaleTemporaryFiles)
+{
+    writeBytes(dir / "un.png", picture(wxBITMAP_TYPE_PNG, 3, 2));
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const char* name : {".photos.xml.AbC123", ".photos.xml~.x0Y9zZ", ".photos.xml.notes",
+                             ".photos.xml.Held12", "photos.xml.AbC123"}) {
+        writeBytes(dir / name, "<photos>");
+        fs::last_write_time(dir / name, hourAgo);
+    }
+    // One held by a maker still running.
+    const int held = open((dir / ".photos.xml.Held12").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const Result r = runMaker({dir.string()}, base);
+    close(held);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{".photos.xml.Held12", ".photos.xml.notes",
+                                                       "photos.xml", "photos.xml.AbC123",
+                                                       "un.png"}));
 }
 
 // Whether runMaker(..., true) can run the maker here: as root, the user
@@ -688,6 +932,36 @@ TEST_F(Folder, ShowsProgressOnATerminalOnly)
     EXPECT_GE(screen.size(), 4u);
     EXPECT_EQ(screen.substr(screen.size() - 4), "\r\033[K") << screen;
     EXPECT_TRUE(fs::exists(dir / "photos.xml"));
+}
+
+TEST_F(Folder, CountsOnlyThePicturesToReadInItsProgress)
+{
+    for (const char* name : {"un.png", "deux.png", "trois.png"})
+        writeBytes(dir / name, picture(wxBITMAP_TYPE_PNG, 3, 2));
+    writeBytes(dir / "photos.xml", "<photos/>");
+    writeBytes(dir / "photos.xml~", "<photos></photos>");
+    writeBytes(dir / "photos.xml.~1~", "<photos> </photos>");
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null < 0 || dup2(null, 1) < 0)
+            _exit(127);
+        execl(CATALOGUE_MAKER, CATALOGUE_MAKER, "--force", dir.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string screen;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(terminal, buffer, sizeof buffer)) > 0)
+        screen.append(buffer, static_cast<std::size_t>(got));
+    close(terminal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // The catalogue and its backups are not among the files counted.
+    EXPECT_EQ(screen.rfind("\r\033[K1/3 deux.png", 0), 0u) << screen;
 }
 
 }  // namespace

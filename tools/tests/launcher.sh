@@ -95,6 +95,7 @@ refused "$work/gone/photos.xml" "Le fichier ou dossier « $work/gone/photos.xml 
 refused "$album/notes.xml" "« $album/notes.xml » n'est pas un catalogue : le visualiseur ne lit que les fichiers nommés photos.xml."
 refused "$work/empty" "Le dossier « $work/empty » ne contient pas de catalogue photos.xml."
 refused "file://elsewhere$album/photos.xml" "« file://elsewhere$album/photos.xml » n'est pas un fichier de cet ordinateur."
+refused "file://$album/photos%00.xml" "« file://$album/photos%00.xml » ne peut désigner aucun fichier : cette adresse est mal écrite."
 
 # The menu: the chooser, a window of the viewer's class so that the desktop
 # counts it as the entry's. Escape starts nothing.

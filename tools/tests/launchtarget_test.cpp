@@ -108,6 +108,12 @@ TEST_F(LauncherTarget, FolderOfEachKindOfArgument)
         {t + "/gone", TargetKind::missing, ""},
         {"", TargetKind::missing, ""},
         {"file://nas" + t + "/album/photos.xml", TargetKind::notLocal, ""},
+        // A URL that cannot name a file is told apart from one of another machine.
+        {"file://" + t + "/album%00/photos.xml", TargetKind::notFileUrl, ""},
+        {"file://localhost" + t + "/album/photos.xml%zz", TargetKind::notFileUrl, ""},
+        {"file://" + t + "/album/photos.xml?x=1", TargetKind::notFileUrl, ""},
+        {"file:photos.xml", TargetKind::notFileUrl, ""},
+        {"file://localhost", TargetKind::notFileUrl, ""},
     };
     for (const Case& c : cases) {
         const LaunchTarget target = resolveTarget(c.argument);
@@ -116,7 +122,7 @@ TEST_F(LauncherTarget, FolderOfEachKindOfArgument)
             EXPECT_EQ(target.folder, c.folder) << c.argument;
         }
         // The message names the file as the user knows it, decoded.
-        if (c.kind != TargetKind::notLocal) {
+        if (c.kind != TargetKind::notLocal && c.kind != TargetKind::notFileUrl) {
             EXPECT_EQ(target.path.find("file:"), std::string::npos) << c.argument;
         }
     }
