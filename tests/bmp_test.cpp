@@ -451,6 +451,10 @@ TEST(BmpReader, DamagedFilesAreReportedOnce)
          "DIB Header: Image width > 32767 pixels for file.", true},
         {"too tall", bmpFile(dibHeader(2, 40000, 24), pixels), wxBITMAP_TYPE_BMP,
          "DIB Header: Image height > 32767 pixels for file.", true},
+        {"too tall, top down", bmpFile(dibHeader(2, -40000, 24), pixels), wxBITMAP_TYPE_BMP,
+         "DIB Header: Image height > 32767 pixels for file.", false},
+        {"RLE8 far larger than its codes", bmpFile(dibHeader(20000, 20000, 8, 1, 40, 2) + pal, std::string(200, '\0') + std::string("\0\1", 2)),
+         wxBITMAP_TYPE_BMP, "Error in reading image DIB.", false},
         {"7 bits", bmpFile(dibHeader(2, 2, 7), pixels), wxBITMAP_TYPE_BMP, "DIB Header: Unknown bitdepth in file.", true},
         {"encoding 6", bmpFile(dibHeader(2, 2, 32, 6), pixels), wxBITMAP_TYPE_BMP,
          "DIB Header: Unknown encoding in file.", true},
@@ -518,7 +522,11 @@ TEST(BmpReader, APictureTooLargeForTheFrameworkIsLeftForMemory)
 {
     TempDir dir;
     const std::string pal = palette({grey});
-    const std::string huge = bmpFile(dibHeader(32767, -30000, 8, 1, 40, 1) + pal, std::string("\0\1", 2));
+    // Runs of 255 pixels: as many codes as such a picture takes at least.
+    std::string runs;
+    for (int i = 0; i < 31000; ++i)
+        runs += std::string("\xFF\0", 2);
+    const std::string huge = bmpFile(dibHeader(32767, -30000, 8, 1, 40, 1) + pal, runs + std::string("\0\1", 2));
     BmpHandler ours;
     wxImage image;
     wxMemoryInputStream in(huge.data(), huge.size());

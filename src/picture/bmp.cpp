@@ -155,6 +155,11 @@ bool runRle(const DibHeader& h, ByteReader& data, Put put)
 bool scanPixels(const DibHeader& h, ByteReader data, std::uint64_t& end)
 {
     if (h.compression == biRle8 || h.compression == biRle4) {
+        // Encoders write each row's runs: a run or a move covers at most
+        // 255 x 255 pixels in 4 bytes. A picture far larger than its codes
+        // could be is a forged header, whose picture is not made.
+        if (std::uint64_t(h.width) * h.rows / (255 * 255 / 4) > data.size())
+            return false;
         if (!runRle(h, data, [](std::uint64_t, std::uint64_t, unsigned) {}))
             return false;
         end = data.pos();
@@ -191,9 +196,11 @@ void decodeRaw(const DibHeader& h, ByteReader data, const Colour* palette, unsig
             masks[2] = 0x0000FF;
         }
     }
-    if (h.bpp == 16)
-        for (std::uint32_t& m : masks)
-            m &= 0xFFFF;   // the bits of a 16-bit pixel
+    if (h.bpp == 16) {   // the bits of a 16-bit pixel
+        masks[0] &= 0xFFFF;
+        masks[1] &= 0xFFFF;
+        masks[2] &= 0xFFFF;
+    }
     const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
     const Channel opacity(h.compression == biBitfields ? h.masks[3] : 0xFF000000u);
     for (std::uint64_t y = 0; y < h.rows; ++y) {
@@ -358,7 +365,9 @@ DibHeader parseDib(ByteReader r, bool icon, std::int64_t dataOffset)
         h.fault = DibFault::tooWide;
         return h;
     }
-    if (height > 32767) {
+    // The framework refuses more rows bottom up; as many top down would
+    // make pictures of gigabytes from a few bytes of RLE codes.
+    if (h.rows > 32767) {
         h.fault = DibFault::tooTall;
         return h;
     }
@@ -455,13 +464,15 @@ std::uint64_t dibNeed(const DibHeader& h, bool icon)
     return pixels * 3 + (h.alpha() || icon ? pixels : 0) + (icon ? colourSetBytes : 0) + fixedNeed;
 }
 
-bool loadDib(const DibHeader& h, ByteReader dib, bool icon, wxImage* image, bool verbose)
+bool loadDib(const DibHeader& h, const ByteReader& dib, bool icon, wxImage* image, bool verbose)
 {
     image->Destroy();
-    const ByteReader data = h.dataAt <= dib.size() ? dib.part(h.dataAt, dib.size() - h.dataAt)
-                                                  : dib.part(0, 0);
+    ByteReader whole = dib;
+    const unsigned char* const start = whole.take(whole.size());
+    const std::uint64_t at = std::min<std::uint64_t>(h.dataAt, dib.size());
     std::uint64_t end = 0;
-    if (!scanPixels(h, data, end)) {
+    const ByteReader data(start ? start + at : start, start ? std::size_t(dib.size() - at) : 0);
+    if (!start || !scanPixels(h, data, end)) {
         report(verbose, _("Error in reading image DIB."));
         return false;
     }
@@ -582,6 +593,7 @@ bool BmpHandler::LoadFile(wxImage* image, wxInputStream& stream, bool verbose, i
 {
     std::vector<unsigned char> bytes;
     if (!readWholeStream(stream, bytes, largestFile)) {
+        image->Destroy();
         report(verbose, _("BMP: the file ends before its picture's data."));
         return false;
     }

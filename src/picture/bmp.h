@@ -21,7 +21,7 @@ enum class DibFault
     headerSize,    // a header of no version the format has
     noSize,        // no width or no height
     tooWide,       // more than 32767 columns
-    tooTall,       // more than 32767 rows stored bottom up
+    tooTall,       // more than 32767 rows
     depth,         // bits per pixel other than 1, 4, 8, 16, 24, 32
     encoding,      // a compression it does not know
     mismatch,      // a compression that does not go with the depth
@@ -67,7 +67,7 @@ bool dibFitsImage(std::uint64_t width, std::uint64_t rows);
 // be there before the picture is made; false with the framework's report
 // (when `verbose`) when they are not. Throws std::bad_alloc for a picture
 // larger than the framework's picture can hold.
-bool loadDib(const DibHeader& header, ByteReader dib, bool icon, wxImage* image, bool verbose);
+bool loadDib(const DibHeader& header, const ByteReader& dib, bool icon, wxImage* image, bool verbose);
 
 // The memory decoding the DIB takes beside the file's bytes.
 std::uint64_t dibNeed(const DibHeader& header, bool icon);

@@ -137,7 +137,7 @@ DecodeNeed pngNeed(const ByteSource& png, std::uint64_t length)
 
 }   // namespace
 
-bool loadIcon(ByteReader file, wxImage* image, bool verbose, int index, bool cursorHandler)
+bool loadIcon(const ByteReader& file, wxImage* image, bool verbose, int index, bool cursorHandler)
 {
     const wxString damaged = _("ICO: the picture's data is damaged.");
     image->Destroy();
@@ -248,7 +248,7 @@ bool IconHandler::LoadFile(wxImage* image, wxInputStream& stream, bool verbose, 
     if (stream.IsSeekable() && stream.SeekI(0) == wxInvalidOffset)
         return false;
     std::vector<unsigned char> bytes;
-    if (!readWholeStream(stream, bytes, largestFile)) {
+    if (!readWholeStream(stream, bytes, largestFile) || bytes.empty()) {
         report(verbose, _("ICO: the picture's data is damaged."));
         return false;
     }

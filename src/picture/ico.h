@@ -17,7 +17,7 @@
 // picture `index`, or the framework's choice for -1. A cursor read by a
 // cursor's handler (`cursorHandler`) gets its hot spot as the picture's
 // options. False with the framework's report when the file is damaged.
-bool loadIcon(ByteReader file, wxImage* image, bool verbose, int index, bool cursorHandler);
+bool loadIcon(const ByteReader& file, wxImage* image, bool verbose, int index, bool cursorHandler);
 
 // The picture loadIcon decodes from a file of `length` bytes, and what
 // decoding it takes, the file's bytes held included.
