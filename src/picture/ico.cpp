@@ -195,10 +195,14 @@ DecodeNeed iconNeed(const ByteSource& file, std::uint64_t length)
     const Directory d = readDirectory(ByteReader(directory.data(), directory.size()), -1);
     if (!d.whole || d.chosen < 0 || d.entry.offset >= length)
         return need;
-    // The DIB header, its masks and the largest palette; a PNG's header.
-    unsigned char dib[124 + 16 + 256 * 4];
-    const std::size_t got = file.read(d.entry.offset, dib, std::size_t(std::min<std::uint64_t>(length - d.entry.offset, sizeof dib)));
-    const ByteReader start(dib, got);
+    // The DIB header (of any size the framework reads), its masks and the
+    // largest palette; a PNG's header.
+    unsigned char size[4] = {};
+    file.read(d.entry.offset, size, sizeof size);
+    const std::uint64_t headerSize = std::max<std::uint64_t>(ByteReader(size, sizeof size).le32(), 124);
+    std::vector<unsigned char> dib(std::size_t(std::min<std::uint64_t>(length - d.entry.offset, headerSize + 16 + 256 * 4)));
+    const std::size_t got = file.read(d.entry.offset, dib.data(), dib.size());
+    const ByteReader start(dib.data(), got);
     if (isPng(start)) {
         const DecodeNeed png = pngNeed(SourcePart(file, d.entry.offset), length - d.entry.offset);
         need.width = png.width;
