@@ -460,8 +460,10 @@ std::uint64_t dibNeed(const DibHeader& h, bool icon)
         return fixedNeed;
     const std::uint64_t pixels = std::uint64_t(h.width) * h.rows;
     // The picture, its alpha (an icon's mask becomes alpha once decoded)
-    // and, for an icon, the colours it uses.
-    return pixels * 3 + (h.alpha() || icon ? pixels : 0) + (icon ? colourSetBytes : 0) + fixedNeed;
+    // and, for an icon, the colours it uses, then which pixels are hidden
+    // when the transparent ones are given their neighbours' colours.
+    return pixels * 3 + (h.alpha() || icon ? pixels : 0) + (icon ? colourSetBytes + pixels / 8 : 0) +
+           fixedNeed;
 }
 
 bool loadDib(const DibHeader& h, const ByteReader& dib, bool icon, wxImage* image, bool verbose)
