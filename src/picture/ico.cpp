@@ -200,7 +200,7 @@ DecodeNeed iconNeed(const ByteSource& file, std::uint64_t length)
     unsigned char size[4] = {};
     file.read(d.entry.offset, size, sizeof size);
     const std::uint64_t headerSize = std::max<std::uint64_t>(ByteReader(size, sizeof size).le32(), 124);
-    std::vector<unsigned char> dib(std::size_t(std::min<std::uint64_t>(length - d.entry.offset, headerSize + 16 + 256 * 4)));
+    std::vector<unsigned char> dib(std::size_t(std::min<std::uint64_t>(length - d.entry.offset, headerSize + 16 + std::uint64_t{256} * 4)));
     const std::size_t got = file.read(d.entry.offset, dib.data(), dib.size());
     const ByteReader start(dib.data(), got);
     if (isPng(start)) {
