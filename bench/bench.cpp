@@ -62,6 +62,7 @@ extern "C" {
 #include <wx/image.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -71,7 +72,9 @@ extern "C" {
 #include "imageshow.h"
 #include "main.h"
 #include "memory/budget.h"
+#include "picture/bmp.h"
 #include "picture/handlers.h"
+#include "picture/ico.h"
 #include "picture/size.h"
 
 #include <X11/Xatom.h>
@@ -726,6 +729,8 @@ public:
             reserve();
         if (opt.wants("finish"))
             finish();
+        if (opt.wants("shapes"))
+            shapes();
     }
 
 private:
@@ -1481,6 +1486,80 @@ private:
         say("\n");
     }
 
+    // Files shaped to be slow to read, at growing sizes: icons of many
+    // pictures (the last chosen, every entry read once), RLE pictures of
+    // many rows. The time a megabyte must stay flat as the files grow.
+    void shapes()
+    {
+        say("== shapes: decoding time against file size, files made to be slow\n");
+        const auto le16 = [](std::string& s, unsigned v) { s += char(v & 0xFF); s += char(v >> 8 & 0xFF); };
+        const auto le32 = [&](std::string& s, uint32_t v) { le16(s, v & 0xFFFF); le16(s, v >> 16); };
+        // A 1 x 1 picture of 4 bits and its mask.
+        std::string dib;
+        for (uint32_t v : {40u, 1u, 2u})
+            le32(dib, v);
+        le16(dib, 1);
+        le16(dib, 4);
+        for (int i = 0; i < 6; ++i)
+            le32(dib, 0);
+        dib += std::string(64 + 8, '\x11');
+        const auto measure = [&](const char* what, const std::string& bytes, wxImageHandler& handler) {
+            Figure f;
+            for (int run = 0; run < opt.runs; ++run) {
+                const auto t0 = Clock::now();
+                wxMemoryInputStream in(bytes.data(), bytes.size());
+                wxImage image;
+                handler.LoadFile(&image, in, false, -1);
+                f.runs.push_back(msSince(t0));
+            }
+            say("%-28s %8.2f MB  %s  %.2f ms/MB\n", what, bytes.size() / 1e6, f.str().c_str(),
+                f.med() / (bytes.size() / 1e6));
+        };
+        IconHandler icons(wxBITMAP_TYPE_ICO);
+        for (unsigned n : {1024u, 8192u, 65535u}) {
+            std::string file;
+            le16(file, 0);
+            le16(file, 1);
+            le16(file, n);
+            const uint32_t start = 6 + 16 * n;
+            for (unsigned i = 0; i < n; ++i) {
+                file += std::string{1, 1, 16, 0};
+                le16(file, 1);
+                le16(file, 4);
+                le32(file, uint32_t(dib.size()));
+                le32(file, start + uint32_t(i * dib.size()));
+            }
+            for (unsigned i = 0; i < n; ++i)
+                file += dib;
+            measure(wxString::Format("icon of %u pictures", n).utf8_str(), file, icons);
+        }
+        BmpHandler bmps;
+        for (unsigned rows : {2000u, 8000u, 32000u}) {
+            std::string file = "BM";
+            std::string info;
+            for (uint32_t v : {40u, 1000u, rows})
+                le32(info, v);
+            le16(info, 1);
+            le16(info, 8);
+            le32(info, 1);
+            for (int i = 0; i < 5; ++i)
+                le32(info, 0);
+            info += std::string(1024, '\x40');
+            std::string codes;
+            for (unsigned y = 0; y < rows; ++y) {
+                for (int k = 0; k < 4; ++k)
+                    codes += std::string{char(250), char(k * 7)};
+                codes += std::string("\0\0", 2);
+            }
+            codes += std::string("\0\1", 2);
+            le32(file, uint32_t(14 + info.size() + codes.size()));
+            le32(file, 0);
+            le32(file, uint32_t(14 + info.size()));
+            measure(wxString::Format("RLE8 of 1000 x %u", rows).utf8_str(), file + info + codes, bmps);
+        }
+        say("\n");
+    }
+
     // What the program takes beyond its pictures: the frame made larger with
     // a 12 MP picture fitted and the log's window holding a thousand reports.
     void reserve()
@@ -1575,7 +1654,7 @@ public:
         }
         if (opt.inputs.empty() || !wxFileExists(opt.inputs + "/empty/photos.xml")) {
             std::fprintf(stderr, "usage: photoviewer-bench INPUTS [--program PATH] [--runs N] "
-                                 "[--only load,memory,startup,select,click,small,paths,list,memcheck,reserve,finish]\n"
+                                 "[--only load,memory,startup,select,click,small,paths,list,memcheck,reserve,finish,shapes]\n"
                                  "                         [--sets jpeg12-420,...] (load and memory)\n"
                                  "INPUTS is the folder that bench/make-inputs writes\n");
             result = 2;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -36,8 +37,8 @@ wxImage frameworkDecode(wxImageHandler& handler, const wxString& path)
     if (!handler.LoadFile(&image, in, false, -1))
         image.Destroy();
     // Then finished as the viewer finishes every picture it decodes (masks
-    // made transparent, BMP and PNM corrections), so that only the readers
-    // are compared.
+    // made transparent, PNM corrections), so that only the readers are
+    // compared.
     wxFile file(path);
     if (image.IsOk() && file.IsOpened())
         finishPicture(image, file.fd(), handler.GetType());
@@ -81,10 +82,13 @@ TEST(Guards, SoundFilesGiveTheFrameworksPicture)
     {
         const char* convert;   // ImageMagick's arguments, the output last
         wxImageHandler* framework;
+        bool opaqueAlpha = false;   // the viewer gives it an alpha channel, all opaque
     } cases[] = {
         {"rose: -resize 33x17! a.bmp", &bmp},
         {"rose: -resize 33x17! -colors 16 -compress RLE BMP3:b.bmp", &bmp},
-        {"rose: -resize 13x7! -alpha set BMP:c.bmp", &bmp},
+        // The framework ignores this header's alpha mask (here all opaque),
+        // which the viewer's reader keeps.
+        {"rose: -resize 13x7! -alpha set BMP:c.bmp", &bmp, true},
         {"rose: -resize 13x7! -colors 200 -compress none BMP3:c8.bmp", &bmp},
         {"rose: -resize 13x7! -colors 16 -compress none BMP3:c4.bmp", &bmp},
         {"rose: -resize 13x7! -colors 2 -compress none BMP3:c1.bmp", &bmp},
@@ -111,7 +115,11 @@ TEST(Guards, SoundFilesGiveTheFrameworksPicture)
         const std::string command = std::string("convert ") + c.convert;
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         const wxString path = wxString(c.convert).AfterLast(' ').AfterLast(':');
-        const wxImage theirs = frameworkDecode(*c.framework, path);
+        wxImage theirs = frameworkDecode(*c.framework, path);
+        if (c.opaqueAlpha && theirs.IsOk() && !theirs.HasAlpha()) {
+            theirs.InitAlpha();
+            std::fill_n(theirs.GetAlpha(), size_t(theirs.GetWidth()) * size_t(theirs.GetHeight()), 255);
+        }
         wxImage ours;
         LogCapture log;
         loadPicture(ours, path);

@@ -9,12 +9,6 @@
 // picture they decoded, from the file's own header. Pictures of every
 // other kind are left exactly as decoded.
 
-// BMP: 16-bit pixels spread over the full range (the decoder shifts 5 bits
-// to 0..248), and the alpha channel of 32-bit pictures whose header gives
-// an alpha mask (V4/V5 headers: the decoder ignores the mask and draws the
-// picture opaque).
-void fixBmp(wxImage& image, const ByteSource& file);
-
 // PNM: binary pictures with more than 8 bits per sample (maxval above
 // 255), which the decoder reads as bytes and scales to black, decoded here.
 void fixPnm(wxImage& image, const ByteSource& file);

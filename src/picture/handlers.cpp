@@ -3,14 +3,20 @@
 #include <wx/image.h>
 #include <wx/utils.h>
 
+#include "picture/ani.h"
+#include "picture/bmp.h"
 #include "picture/gif.h"
 #include "picture/guards.h"
+#include "picture/ico.h"
 #include "picture/warnings.h"
 
 void registerImageHandlers()
 {
     wxInitAllImageHandlers();
     replaceGifHandler();        // the framework's GIF reader is not safe on damaged data
+    replaceBmpHandler();        // nor are its DIB readers,
+    replaceIconHandlers();
+    replaceAniHandler();
     guardFrameworkDecoders();   // nor are some of its other readers
     installBenignWarningFilter();
     // The framework's IFF reader sizes its buffers in int: a forged header
