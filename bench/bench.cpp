@@ -71,6 +71,7 @@ extern "C" {
 #include "imageshow.h"
 #include "main.h"
 #include "memory/budget.h"
+#include "picture/handlers.h"
 #include "picture/size.h"
 
 #include <X11/Xatom.h>
@@ -1408,6 +1409,8 @@ private:
             area.x, area.y, with.str().c_str(), without.str().c_str());
         frame->Destroy();
         settle();
+    }
+
     // The memory checks: the load through the system's figures against the
     // same load through a budget that reads nothing, and the checks alone
     // (header read, need, budget read) per picture.
