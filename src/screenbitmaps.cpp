@@ -1,0 +1,64 @@
+#include "screenbitmaps.h"
+
+#include <algorithm>
+
+#include "imageshow.h"
+
+void ScreenBitmaps::setScreen(const wxSize& newArea, double newScale)
+{
+    if (newArea == area && newScale == scale)
+        return;
+    area = newArea;
+    scale = newScale;
+    entries.clear();
+}
+
+bool ScreenBitmaps::has(const wxImage* picture) const
+{
+    return std::any_of(entries.begin(), entries.end(), [picture](const Entry& e) {
+        return e.picture == picture && e.pixels == picture->GetRefData();
+    });
+}
+
+const FittedBitmap& ScreenBitmaps::get(const wxImage* picture, bool* held)
+{
+    const auto found = std::find_if(entries.begin(), entries.end(), [picture](const Entry& e) {
+        return e.picture == picture && e.pixels == picture->GetRefData();
+    });
+    if (held)
+        *held = found != entries.end();
+    if (found != entries.end())
+        return found->made;
+    // Room first, so that never more than `capacity` are held at once:
+    // the oldest goes.
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [picture](const Entry& e) { return e.picture == picture; }),
+                  entries.end());
+    if (entries.size() >= capacity && !entries.empty())
+        entries.erase(entries.begin());
+    entries.push_back({picture, picture->GetRefData(), fitBitmap(*picture, area, scale)});
+    return entries.back().made;
+}
+
+void ScreenBitmaps::keepOnly(const std::vector<const wxImage*>& pictures)
+{
+    std::vector<const wxImage*> kept;
+    for (const wxImage* p : pictures)
+        if (p && kept.size() < capacity && std::find(kept.begin(), kept.end(), p) == kept.end())
+            kept.push_back(p);
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&kept](const Entry& e) {
+                                     return std::find(kept.begin(), kept.end(), e.picture) ==
+                                            kept.end();
+                                 }),
+                  entries.end());
+}
+
+size_t ScreenBitmaps::bytes() const
+{
+    size_t total = 0;
+    for (const Entry& e : entries)
+        if (e.made.bitmap.IsOk())
+            total += size_t(e.made.bitmap.GetWidth()) * e.made.bitmap.GetHeight() * 4;
+    return total;
+}
