@@ -38,6 +38,7 @@ FullScreen::FullScreen(wxWindow* owner, const Catalogue& photos, size_t start,
     // The monitor that holds the main window, or the first one.
     const int display = owner ? wxDisplay::GetFromWindow(owner) : wxNOT_FOUND;
     const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetGeometry();
+    screenArea = screen.GetSize();
     SetSize(screen);
 
     Bind(wxEVT_CHAR_HOOK, &FullScreen::OnKey, this);
@@ -57,19 +58,18 @@ FullScreen::FullScreen(wxWindow* owner, const Catalogue& photos, size_t start,
         passing.clear();
         area->Refresh(false);
     }, messageTimer.GetId());
-    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
-        e.Skip();
-        // The fit is for the screen: a new size is a new fit.
-        if (GetClientSize() == area->GetClientSize())
-            return;
-        area->SetSize(GetClientSize());
-        show(index);
+    // Not skipped: the frame would stretch the area over its whole client.
+    Bind(wxEVT_SIZE, [this](wxSizeEvent&) {
+        // Without a window manager the framework makes the window a pixel
+        // larger than the screen each way: the picture's area stays the
+        // screen, which is what the fit is for.
+        area->SetSize(wxRect(wxPoint(0, 0), screenArea));
     });
 
     ShowFullScreen(true, wxFULLSCREEN_ALL);
     Show(true);
     Raise();
-    area->SetSize(GetClientSize());
+    area->SetSize(wxRect(wxPoint(0, 0), screenArea));
     area->SetFocus();
     // The window manager gives the focus once the window is mapped.
     CallAfter([this] {
@@ -78,15 +78,9 @@ FullScreen::FullScreen(wxWindow* owner, const Catalogue& photos, size_t start,
     });
     pointerTimer.StartOnce(options.pointerHideMs);
     show(index);
-    if (options.actualAt != wxDefaultPosition && index < photos.size() &&
-        photos[index]->image.IsOk()) {
-        // The given picture pixel under the pointer.
-        const wxPoint pointer = area->ScreenToClient(wxGetMousePosition()) * int(scale());
-        actual = true;
-        actualOriginPx = clampOrigin(screenPixels(), photos[index]->image.GetSize(),
-                                     actualOrigin(pointer, options.actualAt), int(scale()));
-        makeActualView();
-    }
+    // The picture pixel asked for goes under the pointer once the window
+    // is where the window manager puts it: at its first paint.
+    pendingActual = options.actualAt;
 }
 
 FullScreen::~FullScreen()
@@ -298,11 +292,15 @@ void FullScreen::toggleActual(const wxPoint& pointer)
     const FittedBitmap* fit = shownFit();
     if (!fit)
         return;
-    const wxImage& picture = photos[index]->image;
-    const wxPoint at = pictureAt(area->GetClientSize(), fit->drawn, picture.GetSize(), pointer);
+    startActual(pointer,
+                pictureAt(area->GetClientSize(), fit->drawn, photos[index]->image.GetSize(), pointer));
+}
+
+void FullScreen::startActual(const wxPoint& pointer, const wxPoint& at)
+{
     const int unit = int(scale());
     actual = true;
-    actualOriginPx = clampOrigin(screenPixels(), picture.GetSize(),
+    actualOriginPx = clampOrigin(screenPixels(), photos[index]->image.GetSize(),
                                  actualOrigin(pointer * unit, at), unit);
     fitted.keepOnly(wanted());
     makeActualView();
@@ -377,6 +375,12 @@ void FullScreen::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(area);
     painted = true;
+    if (pendingActual != wxDefaultPosition) {
+        const wxPoint at = pendingActual;
+        pendingActual = wxDefaultPosition;
+        if (!photos.empty() && photos[index]->image.IsOk())
+            startActual(area->ScreenToClient(wxGetMousePosition()), at);
+    }
     const wxSize size = area->GetClientSize();
     dc.SetBackground(*wxBLACK_BRUSH);
     dc.Clear();

@@ -74,6 +74,7 @@ private:
 
     void go(PhotoMove move);
     void toggleActual(const wxPoint& pointer);
+    void startActual(const wxPoint& pointer, const wxPoint& at);
     void makeActualView();
     void message(const wxString& text);
     void restartSlideshow();
@@ -87,6 +88,7 @@ private:
     FullScreenOptions options;
     Leave onLeave;
     wxWindow* area;
+    wxSize screenArea;   // the monitor's size, window units
     ScreenBitmaps fitted;
     size_t index = 0;
     bool fromPrepared = false;
@@ -106,6 +108,7 @@ private:
     wxPoint actualOriginPx;   // the picture's corner, screen pixels
     wxBitmap actualView;      // the part of the picture on screen
     wxPoint actualViewAt;     // where it is drawn, window units
+    wxPoint pendingActual = wxDefaultPosition;   // to show in actual pixels at the first paint
     bool dragging = false;
     wxPoint dragFrom;
 };

@@ -1,16 +1,5 @@
 #include "fullscreenentry.h"
 
-#include <wx/menu.h>
-
-namespace {
-
-enum
-{
-    ID_FULL_SCREEN = wxID_HIGHEST + 200,
-    ID_SLIDESHOW
-};
-
-}
 
 FullScreenEntry::FullScreenEntry(wxFrame* frame, wxListCtrl* list, wxPhoto* panel,
                                  const Catalogue& photos)
@@ -46,16 +35,22 @@ FullScreenEntry::FullScreenEntry(wxFrame* frame, wxListCtrl* list, wxPhoto* pane
         open(options);
     });
     view->Bind(wxEVT_CONTEXT_MENU, [this, view](wxContextMenuEvent&) {
-        wxMenu menu;
-        menu.Append(ID_FULL_SCREEN, L"Plein écran\tF11");
-        menu.Append(ID_SLIDESHOW, L"Diaporama\tF5");
-        const int chosen = view->GetPopupMenuSelectionFromUser(menu);
+        const std::unique_ptr<wxMenu> menu = pictureMenu();
+        const int chosen = view->GetPopupMenuSelectionFromUser(*menu);
         FullScreenOptions options = defaults;
         if (chosen == ID_SLIDESHOW)
             options.slideshow = true;
         if (chosen == ID_FULL_SCREEN || chosen == ID_SLIDESHOW)
             open(options);
     });
+}
+
+std::unique_ptr<wxMenu> FullScreenEntry::pictureMenu()
+{
+    auto menu = std::make_unique<wxMenu>();
+    menu->Append(ID_FULL_SCREEN, L"Plein écran\tF11");
+    menu->Append(ID_SLIDESHOW, L"Diaporama\tF5");
+    return menu;
 }
 
 void FullScreenEntry::open(const FullScreenOptions& options)

@@ -3,6 +3,9 @@
 
 #include <wx/frame.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
+
+#include <memory>
 
 #include "fullscreen.h"
 #include "load/readcatalogue.h"
@@ -21,6 +24,14 @@ public:
 
     // Opens the full-screen window on the photo the panel shows.
     void open(const FullScreenOptions& options = FullScreenOptions());
+
+    // The picture's context menu, each item with its key.
+    enum
+    {
+        ID_FULL_SCREEN = wxID_HIGHEST + 200,
+        ID_SLIDESHOW
+    };
+    static std::unique_ptr<wxMenu> pictureMenu();
 
     // The full-screen window while it is up, else null.
     FullScreen* window() const { return shown; }
