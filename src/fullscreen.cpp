@@ -148,6 +148,13 @@ const FittedBitmap* FullScreen::shownFit() const
     return made.bitmap.IsOk() ? &made : nullptr;
 }
 
+void FullScreen::forgetPrepared()
+{
+    if (!photos.empty())
+        fitted.keepOnly({&photos[index]->image});
+    painted = false;   // nothing is made again before the next paint
+}
+
 size_t FullScreen::bitmapBytes() const
 {
     size_t total = fitted.bytes();
@@ -382,13 +389,27 @@ void FullScreen::OnPaint(wxPaintEvent&)
             startActual(area->ScreenToClient(wxGetMousePosition()), at);
     }
     const wxSize size = area->GetClientSize();
-    dc.SetBackground(*wxBLACK_BRUSH);
-    dc.Clear();
+    // Black around the picture only: a screen of pixels filled and then
+    // covered again would cost a good part of the frame.
+    wxRect picture;
     if (actual && actualView.IsOk()) {
+        picture = wxRect(actualViewAt, actualView.GetLogicalSize());
         dc.DrawBitmap(actualView, actualViewAt, false);
     } else if (const FittedBitmap* fit = shownFit()) {
-        dc.DrawBitmap(fit->bitmap, (size.x - fit->drawn.x) / 2, (size.y - fit->drawn.y) / 2,
-                      false);
+        picture = wxRect(wxPoint((size.x - fit->drawn.x) / 2, (size.y - fit->drawn.y) / 2),
+                         fit->drawn);
+        dc.DrawBitmap(fit->bitmap, picture.GetPosition(), false);
+    }
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(*wxBLACK_BRUSH);
+    if (picture.IsEmpty()) {
+        dc.DrawRectangle(wxRect(size));
+    } else {
+        dc.DrawRectangle(0, 0, size.x, picture.y);
+        dc.DrawRectangle(0, picture.GetBottom() + 1, size.x, size.y - picture.GetBottom() - 1);
+        dc.DrawRectangle(0, picture.y, picture.x, picture.height);
+        dc.DrawRectangle(picture.GetRight() + 1, picture.y, size.x - picture.GetRight() - 1,
+                         picture.height);
     }
 
     const wxString band = bandText();

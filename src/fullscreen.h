@@ -61,6 +61,8 @@ public:
     wxString bandText() const;
     wxString middleText() const;
     bool pointerHidden() const { return hiddenPointer; }
+    // Keeps the shown photo's bitmap only: the next move fits afresh.
+    void forgetPrepared();
     // The pixel bytes the window holds in bitmaps.
     size_t bitmapBytes() const;
 
