@@ -2,7 +2,25 @@
 
 #include <algorithm>
 
+#include <wx/dcmemory.h>
+
 #include "imageshow.h"
+
+namespace {
+
+// The framework turns a bitmap made from a picture into the form it draws
+// from at its first drawing, and keeps that: drawn once here, on a pixel,
+// a prepared bitmap costs nothing of that when it is shown.
+void makeDrawable(const wxBitmap& bitmap)
+{
+    if (!bitmap.IsOk())
+        return;
+    wxBitmap pixel(1, 1);
+    wxMemoryDC dc(pixel);
+    dc.DrawBitmap(bitmap, 0, 0, false);
+}
+
+}
 
 void ScreenBitmaps::setScreen(const wxSize& newArea, double newScale)
 {
@@ -37,6 +55,7 @@ const FittedBitmap& ScreenBitmaps::get(const wxImage* picture, bool* held)
     if (entries.size() >= capacity && !entries.empty())
         entries.erase(entries.begin());
     entries.push_back({picture, picture->GetRefData(), fitBitmap(*picture, area, scale)});
+    makeDrawable(entries.back().made.bitmap);
     return entries.back().made;
 }
 
@@ -59,6 +78,7 @@ size_t ScreenBitmaps::bytes() const
     size_t total = 0;
     for (const Entry& e : entries)
         if (e.made.bitmap.IsOk())
-            total += size_t(e.made.bitmap.GetWidth()) * e.made.bitmap.GetHeight() * 4;
+            // Its pixels as made (three bytes each) and as drawn (four).
+            total += size_t(e.made.bitmap.GetWidth()) * e.made.bitmap.GetHeight() * 7;
     return total;
 }

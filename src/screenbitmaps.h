@@ -34,7 +34,7 @@ public:
     void keepOnly(const std::vector<const wxImage*>& pictures);
 
     size_t size() const { return entries.size(); }
-    // The pixel bytes of the bitmaps held.
+    // The pixel bytes of the bitmaps held, as made and as drawn.
     size_t bytes() const;
 
 private:
