@@ -1,6 +1,7 @@
 #include "screenbitmaps.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include <wx/dcmemory.h>
 
@@ -15,7 +16,8 @@ void makeDrawable(const wxBitmap& bitmap)
 {
     if (!bitmap.IsOk())
         return;
-    wxBitmap pixel(1, 1);
+    wxBitmap pixel;
+    pixel.Create(1, 1);
     wxMemoryDC dc(pixel);
     dc.DrawBitmap(bitmap, 0, 0, false);
 }
@@ -75,10 +77,11 @@ void ScreenBitmaps::keepOnly(const std::vector<const wxImage*>& pictures)
 
 size_t ScreenBitmaps::bytes() const
 {
-    size_t total = 0;
-    for (const Entry& e : entries)
-        if (e.made.bitmap.IsOk())
-            // Its pixels as made (three bytes each) and as drawn (four).
-            total += size_t(e.made.bitmap.GetWidth()) * e.made.bitmap.GetHeight() * 7;
-    return total;
+    // Each pixel as made (three bytes) and as drawn (four).
+    return std::accumulate(entries.begin(), entries.end(), size_t(0),
+                           [](size_t total, const Entry& e) {
+                               const wxBitmap& b = e.made.bitmap;
+                               return b.IsOk() ? total + size_t(b.GetWidth()) * b.GetHeight() * 7
+                                               : total;
+                           });
 }

@@ -38,9 +38,13 @@ public:
     size_t bytes() const;
 
 private:
+    // The members are read in screenbitmaps.cpp, which cppcheck does not
+    // see when it checks this header.
     struct Entry
     {
+        // cppcheck-suppress unusedStructMember
         const wxImage* picture;
+        // cppcheck-suppress unusedStructMember
         const wxObjectRefData* pixels;   // which pixels the picture held then
         FittedBitmap made;
     };
