@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <wx/display.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
 #include <wx/uiaction.h>
 
 #include "fullscreenentry.h"
@@ -161,6 +163,7 @@ std::unique_ptr<WindowManager> FullScreenTest::manager;
 
 TEST_F(FullScreenTest, F11CoversTheScreenRightMovesOnEscapeSelectsThatPhotoInTheList)
 {
+    const wxSize size = frame->GetSize();
     focusMain();
     openWith(WXK_F11);
     FullScreen* fs = shown();
@@ -202,6 +205,12 @@ TEST_F(FullScreenTest, F11CoversTheScreenRightMovesOnEscapeSelectsThatPhotoInThe
     EXPECT_EQ(frame->photoPanel->nomText->GetValue(), "Vert");
     const wxRect inView = centredIn(view, fitSize(view->GetClientSize(), wxSize(300, 200)));
     EXPECT_EQ(waitForColourBox(view, green, inView), inView);
+    // The window as it was: its title, size, menus and status bar.
+    EXPECT_EQ(frame->GetTitle(), "Visualisation de photos");
+    EXPECT_EQ(frame->GetSize(), size);
+    ASSERT_NE(frame->GetMenuBar(), nullptr);
+    EXPECT_EQ(frame->GetMenuBar()->GetMenuCount(), 2u);
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "photos.xml");
 }
 
 TEST_F(FullScreenTest, TheKeysMoveAndAPhotoWithoutPictureSaysSo)
@@ -251,13 +260,26 @@ TEST_F(FullScreenTest, TheKeysMoveAndAPhotoWithoutPictureSaysSo)
 
 TEST_F(FullScreenTest, TheSlideshowAdvancesOnItsTimerWrapsAndPauses)
 {
-    // A slideshow's second of 40 ms: five seconds pass in 200 ms.
+    // A slideshow's second of 40 ms; ten of them to begin with.
     entry().defaults.secondMs = 40;
+    entry().defaults.interval = 10;
     select(3);
     openWith(WXK_F5);
     FullScreen* fs = shown();
     EXPECT_TRUE(fs->slideshowRunning());
+    EXPECT_EQ(fs->shownIndex(), 3u);   // the selected photo
+    EXPECT_EQ(fs->interval(), 10);
+    // Down to one second and no further, then up to five; the band tells each.
+    for (int i = 0; i < 10; ++i)
+        press('-');
+    EXPECT_EQ(fs->interval(), 1);
+    EXPECT_NE(fs->bandText().Find(intervalText(1)), wxNOT_FOUND);
+    for (int i = 0; i < 4; ++i)
+        press('+', wxMOD_SHIFT);
     EXPECT_EQ(fs->interval(), 5);
+    EXPECT_NE(fs->bandText().Find(intervalText(5)), wxNOT_FOUND);
+    EXPECT_NE(fs->bandText().Find(captionText(*frame->catalogue[fs->shownIndex()])), wxNOT_FOUND);
+
     // One photo after the other, round from the last to the first.
     std::vector<size_t> seen{fs->shownIndex()};
     ASSERT_TRUE(yieldUntil([&] {
@@ -279,14 +301,6 @@ TEST_F(FullScreenTest, TheSlideshowAdvancesOnItsTimerWrapsAndPauses)
     press('p');
     EXPECT_TRUE(fs->slideshowRunning());
     ASSERT_TRUE(yieldUntil([&] { return fs->shownIndex() != at; }));
-
-    press('+', wxMOD_SHIFT);
-    EXPECT_EQ(fs->interval(), 6);
-    EXPECT_NE(fs->bandText().Find(intervalText(6)), wxNOT_FOUND);
-    press('-');
-    press('-');
-    EXPECT_EQ(fs->interval(), 4);
-    EXPECT_NE(fs->bandText().Find(intervalText(4)), wxNOT_FOUND);
 
     // A key moves and the slideshow goes on from there.
     press(WXK_END);
