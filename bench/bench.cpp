@@ -20,7 +20,10 @@
 //   reserve    what the program takes beyond its pictures once its window,
 //              a fitted picture and the log's window are up;
 //   finish     12 MP JPEGs turned by their Exif orientation or converted
-//              from a Display P3 profile at load, against the same plain.
+//              from a Display P3 profile at load, against the same plain;
+//   fullscreen the next photo in the full-screen window, prepared while
+//              idle and fitted afresh, 12 and 24 MP pictures, on X servers
+//              of 1920x1080 and 3840x2160 of its own; the bitmaps it holds.
 //
 // It needs an X server of its own (xvfb-run) and the folder that
 // bench/make-inputs writes. scripts/bench builds and runs it.
@@ -69,6 +72,7 @@ extern "C" {
 #include <wx/xml/xml.h>
 
 #include "catalogue/path.h"
+#include "fullscreen.h"
 #include "imageshow.h"
 #include "main.h"
 #include "memory/budget.h"
@@ -450,6 +454,107 @@ int memoryChild(const wxString& mode, const wxString& dir)
     return 0;
 }
 
+// ---------------------------------------------------------------- fullscreen
+
+// Run in a process of its own on an X server of the screen's size
+// (--fullscreen-child RUNS): the full-screen window on four pictures held
+// in memory, each of one colour, and the time from the call that shows the
+// next one to its colour on the screen, watched from a thread of its own.
+double fullScreenToPainted(FullScreen* fs, size_t next, const wxColour& colour)
+{
+    std::atomic<bool> seen{false}, stop{false};
+    Clock::time_point when;
+    const wxSize half = fs->canvas()->GetClientSize() / 2;
+    const wxPoint where = fs->canvas()->ClientToScreen(wxPoint(half.x, half.y));
+    const unsigned long wanted = (unsigned long)(colour.Red()) << 16 |
+                                 (unsigned long)(colour.Green()) << 8 | colour.Blue();
+    const auto t0 = Clock::now();
+    std::thread watcher([&] {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display)
+            return;
+        while (!stop) {
+            XImage* im = XGetImage(display, DefaultRootWindow(display), where.x, where.y, 1, 1,
+                                   AllPlanes, ZPixmap);
+            const unsigned long px = im ? XGetPixel(im, 0, 0) & 0xffffff : ~0ul;
+            if (im)
+                XDestroyImage(im);
+            if (px == wanted) {
+                when = Clock::now();
+                seen = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        XCloseDisplay(display);
+    });
+    fs->show(next);
+    yieldUntil([&] { return seen.load(); }, 10);
+    stop = true;
+    watcher.join();
+    return seen ? std::chrono::duration<double, std::milli>(when - t0).count() : -1;
+}
+
+void fullScreenChild(int runs)
+{
+    const wxColour colours[] = {wxColour(200, 30, 30), wxColour(30, 200, 30),
+                                wxColour(30, 30, 200), wxColour(200, 200, 30)};
+    auto* owner = new wxFrame(nullptr, wxID_ANY, kTitle, wxPoint(0, 0), wxSize(450, 340));
+    owner->Show(true);
+    yieldUntil([&] { return owner->IsShownOnScreen(); });
+    for (const wxSize picture : {wxSize(4000, 3000), wxSize(6000, 4000)}) {
+        Catalogue photos;
+        for (int i = 0; i < 4; ++i) {
+            photos.push_back(std::make_unique<Photo>(i, wxString::Format("p%d", i), "Lieu",
+                                                     "2026", "Theme"));
+            wxImage& im = photos.back()->image;
+            im.Create(picture.x, picture.y, false);
+            const wxColour& c = colours[i];
+            im.SetRGB(wxRect(picture), c.Red(), c.Green(), c.Blue());
+        }
+        const long rss0 = statusField("self", "VmRSS");
+        auto* fs = new FullScreen(owner, photos, 0, FullScreenOptions(), nullptr);
+        yieldUntil([&] { return fs->canvas()->IsShownOnScreen(); });
+        settle();
+        Figure with, without;
+        size_t at = 0;
+        for (int run = 0; run < 2 * (runs + 1); ++run) {
+            const bool prepared = run % 2 == 0;
+            const size_t next = (at + 1) % photos.size();
+            // Idle time, as between two presses of a person looking.
+            yieldUntil([&] {
+                wxTheApp->ProcessIdle();
+                return fs->bitmaps().has(&photos[next]->image);
+            });
+            settle();
+            if (!prepared)
+                fs->forgetPrepared();
+            const double ms = fullScreenToPainted(fs, next, colours[next]);
+            at = next;
+            if (run >= 2 && ms >= 0)
+                (prepared ? with : without).runs.push_back(ms);
+        }
+        // Between the first photo and the last, with both neighbours made.
+        fs->show(1);
+        yieldUntil([&] {
+            wxTheApp->ProcessIdle();
+            return fs->bitmaps().size() == 3;
+        });
+        settle();
+        const long rss1 = statusField("self", "VmRSS");
+        const wxSize screen = fs->canvas()->GetClientSize();
+        std::printf("%.0f MP, next photo in full screen %dx%d: prepared %s, fitted afresh %s; "
+                    "bitmaps held %zu, %.1f MB; resident growth since it opened %+.1f MB\n",
+                    picture.x * picture.y / 1e6, screen.x, screen.y, with.str().c_str(),
+                    without.str().c_str(), fs->bitmaps().size(), fs->bitmapBytes() / 1e6,
+                    (rss1 - rss0) / 1024.0);
+        std::fflush(stdout);
+        fs->leave();
+        settle();
+    }
+    owner->Destroy();
+}
+
 // ---------------------------------------------------------------- reserve
 
 // Run in a process of its own (--reserve-child DIR): the program's frame on
@@ -731,6 +836,8 @@ public:
             finish();
         if (opt.wants("shapes"))
             shapes();
+        if (opt.wants("fullscreen"))
+            fullScreen();
     }
 
 private:
@@ -1606,6 +1713,26 @@ private:
             MemoryBudget::reserve.addressSpace / 1048576.0, MemoryBudget::reserve.memory / 1048576.0);
     }
 
+    // Each screen size on an X server of its own, the child's lines passed on.
+    void fullScreen()
+    {
+        say("== fullscreen: the next photo in the full-screen window, from the call to its "
+            "pixels on the screen; prepared while idle, and fitted afresh ==\n");
+        for (const char* size : {"1920x1080", "3840x2160"}) {
+            const std::string cmd = std::string("xvfb-run -a -s '-screen 0 ") + size +
+                                    "x24' '" + selfPath() + "' --fullscreen-child " +
+                                    std::to_string(opt.runs) + " 2>/dev/null";
+            FILE* p = popen(cmd.c_str(), "r");
+            if (!p)
+                continue;
+            char line[512];
+            while (std::fgets(line, sizeof line, p))
+                say("%s", line);
+            pclose(p);
+        }
+        say("\n");
+    }
+
     const Options& opt;
     long long raw12 = 0;  // jpeg12-420's pixel bytes, for the program's memory
 };
@@ -1624,6 +1751,16 @@ public:
             const wxString dir = argv[2];
             delete wxLog::SetActiveTarget(new wxLogGui);   // the program's own log window
             CallAfter([dir] { new ReserveProbe(dir); });
+            result = 0;
+            return true;
+        }
+        if (argc >= 3 && argv[1] == "--fullscreen-child") {
+            SetExitOnFrameDelete(false);
+            const int runs = std::max(1, wxAtoi(argv[2]));
+            CallAfter([this, runs] {
+                fullScreenChild(runs);
+                ExitMainLoop();
+            });
             result = 0;
             return true;
         }
@@ -1654,7 +1791,7 @@ public:
         }
         if (opt.inputs.empty() || !wxFileExists(opt.inputs + "/empty/photos.xml")) {
             std::fprintf(stderr, "usage: photoviewer-bench INPUTS [--program PATH] [--runs N] "
-                                 "[--only load,memory,startup,select,click,small,paths,list,memcheck,reserve,finish,shapes]\n"
+                                 "[--only load,memory,startup,select,click,small,paths,list,memcheck,reserve,finish,shapes,fullscreen]\n"
                                  "                         [--sets jpeg12-420,...] (load and memory)\n"
                                  "INPUTS is the folder that bench/make-inputs writes\n");
             result = 2;

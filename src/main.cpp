@@ -71,6 +71,7 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size, 
     PhotoList* list = buildContent();
     loadXML(_("photos.xml"));
     fillList(list);
+    fullScreen = std::make_unique<FullScreenEntry>(this, list, photoPanel, catalogue);
 
     CreateStatusBar(2, wxST_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, 0, wxStatusLineNameStr);
     SetStatusText(_("photos.xml"), 0);

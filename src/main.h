@@ -5,6 +5,9 @@
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 
+#include <memory>
+
+#include "fullscreenentry.h"
 #include "load/readcatalogue.h"
 #include "loadprogress.h"
 #include "photo.h"
@@ -39,6 +42,8 @@ public:
 
     wxPhoto* photoPanel;
     Catalogue catalogue;
+    // Full screen and the slideshow, opened from this window.
+    std::unique_ptr<FullScreenEntry> fullScreen;
 
 private:
     PhotoList* buildContent();

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "fullscreen.h"
 #include "imageshow.h"
 #include "testutil.h"
 
@@ -161,6 +162,38 @@ TEST_F(HiDpiTest, APictureThatFitsIsDrawnAsItIs)
     ASSERT_NE(view->shownBitmap(), nullptr);
     EXPECT_EQ(view->shownBitmap()->GetSize(), wxSize(150, 100));
     EXPECT_EQ(view->shownBitmap()->GetScaleFactor(), 1.0);
+}
+
+TEST_F(HiDpiTest, FullScreenGivesThePictureEveryPixelTheScreenHasForItsFit)
+{
+    Catalogue photos;
+    photos.push_back(std::make_unique<Photo>(0, "Détail", "", "", ""));
+    photos[0]->image = detailed(3000, 2400);
+    auto* fs = new FullScreen(frame, photos, 0, FullScreenOptions(), nullptr);
+    ASSERT_TRUE(yieldUntil([fs] { return fs->canvas()->IsShownOnScreen(); }));
+    settle();
+    const wxSize area = fs->canvas()->GetClientSize();
+    const wxSize fitted = fitSize(area, photos[0]->image.GetSize());
+    ASSERT_NE(fs->shownFit(), nullptr);
+    EXPECT_EQ(fs->shownFit()->drawn, fitted);
+    EXPECT_EQ(fs->shownFit()->bitmap.GetSize(), fitted * scale);
+
+    // The top half of the picture, clear of the caption's band, pixel for pixel.
+    const wxImage expected = photos[0]->image.Scale(fitted.x * scale, fitted.y * scale,
+                                                    wxIMAGE_QUALITY_HIGH);
+    const wxRect box = centredIn(fs->canvas(), fitted);
+    const wxRect half(wxPoint(0, 0), wxSize(expected.GetWidth(), expected.GetHeight() / 2));
+    wxImage seen;
+    yieldUntil([&] {
+        const wxImage screen = screenPixels(fs->canvas(), scale);
+        if (!screen.IsOk())
+            return false;
+        seen = screen.GetSubImage(wxRect(box.GetPosition() * scale, half.GetSize()));
+        return samePixels(seen, expected.GetSubImage(half));
+    });
+    EXPECT_TRUE(samePixels(seen, expected.GetSubImage(half))) << "scale " << scale;
+    fs->leave();
+    settle();
 }
 
 }
