@@ -37,9 +37,6 @@ void finishPicture(wxImage& image, const ByteSource& file, int fd, wxBitmapType 
     case wxBITMAP_TYPE_BMP:
         fixBmp(image, file);
         break;
-    case wxBITMAP_TYPE_PNM:
-        fixPnm(image, file);
-        break;
     default:
         break;
     }

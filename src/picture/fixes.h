@@ -15,10 +15,6 @@
 // picture opaque).
 void fixBmp(wxImage& image, const ByteSource& file);
 
-// PNM: binary pictures with more than 8 bits per sample (maxval above
-// 255), which the decoder reads as bytes and scales to black, decoded here.
-void fixPnm(wxImage& image, const ByteSource& file);
-
 // Colours divided by their alpha again, for TIFF pictures whose colours the
 // decoder (libtiff's RGBA reader) gives multiplied by alpha.
 void unpremultiply(wxImage& image);

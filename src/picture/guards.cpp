@@ -10,13 +10,11 @@
 #include <vector>
 
 #include <wx/imagbmp.h>
-#include <wx/imagpnm.h>
 #include <wx/imagtga.h>
 #include <wx/imagxpm.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/translation.h>
-#include <wx/txtstrm.h>
 #include <wx/wfstream.h>
 #include <wx/xpmdecod.h>
 
@@ -436,75 +434,6 @@ protected:
     }
 };
 
-// ------------------------------------------------------------------ PNM
-
-// The framework's PNM reader divides by a maximum sample value of 0, asks an
-// invalid picture for its pixels when the header gives no size, forms the
-// byte count in 32 bits, and leaves a raw RGB picture's missing end as
-// whatever memory held. The header is read here exactly as it reads it,
-// with the same stream classes, and checked before it sees the file.
-void skipComments(wxInputStream& stream)
-{
-    // As it skips them: a text stream of its own for each line, whose
-    // decoding state may differ from one shared by all.
-    wxTextInputStream text(stream);
-    if (stream.Peek() == '#') {
-        text.ReadLine();
-        skipComments(stream);
-    }
-}
-
-class PnmGuard : public wxPNMHandler
-{
-public:
-    bool LoadFile(wxImage* image, wxInputStream& stream, bool verbose, int index) override
-    {
-        const wxFileOffset start = stream.TellI();
-        const long long total = bytesLeft(stream);
-        char kind = 0;
-        wxUint32 width = 0, height = 0;
-        wxUint16 maxval = 0;
-        long long headerLength = -1;
-        {
-            wxBufferedInputStream buffered(stream);
-            wxTextInputStream text(buffered);
-            skipComments(buffered);
-            if (buffered.GetC() == 'P')
-                kind = char(buffered.GetC());
-            if (kind == '2' || kind == '3' || kind == '5' || kind == '6') {
-                text.ReadLine();
-                skipComments(buffered);
-                text >> width >> height;
-                skipComments(buffered);
-                text >> maxval;
-                // At the end of the file the buffer cannot tell where it is:
-                // the header took it all.
-                const wxFileOffset at = buffered.TellI();
-                headerLength = at != wxInvalidOffset ? at - start : total >= 0 ? total : 0;
-            }
-        }
-        if (stream.SeekI(start) == wxInvalidOffset)
-            return false;
-        if (headerLength < 0)
-            return wxPNMHandler::LoadFile(image, stream, verbose, index);   // it reports it
-
-        const unsigned long long samples =
-            1ull * width * height * ((kind == '3' || kind == '6') ? 3 : 1);
-        if (maxval == 0 || width == 0 || height == 0 || width > INT_MAX || height > INT_MAX
-            || 3ull * width * height > INT_MAX) {
-            report(verbose, _("PNM: File format is not recognized."));
-            return false;
-        }
-        // Each sample takes a byte at least, in text as in binary; a raw RGB
-        // picture must have all of its bytes.
-        if (total >= 0 && samples > static_cast<unsigned long long>(total - headerLength)) {
-            report(verbose, _("PNM: File seems truncated."));
-            return false;
-        }
-        return wxPNMHandler::LoadFile(image, stream, verbose, index);
-    }
-};
-
 // ------------------------------------------------------------------ XPM
 
 // The framework's XPM reader copies overlapping strings, reads past the end
@@ -802,7 +731,6 @@ void guardFrameworkDecoders()
     replaceImageHandler(new IconGuard<wxICOHandler>);
     replaceImageHandler(new IconGuard<wxCURHandler>);
     replaceImageHandler(new TgaGuard);
-    replaceImageHandler(new PnmGuard);
     replaceImageHandler(new XpmGuard);
     replaceImageHandler(new AniGuard);
 }
