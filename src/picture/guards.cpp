@@ -10,7 +10,6 @@
 #include <vector>
 
 #include <wx/imagbmp.h>
-#include <wx/imagtga.h>
 #include <wx/imagxpm.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -346,94 +345,6 @@ public:
     }
 };
 
-// ------------------------------------------------------------------ TGA
-
-// The framework's TGA reader, given only headers it handles: it writes alpha
-// through a null pointer when the header asks for alpha that the pixel
-// depth does not give, reads a null palette for indexed data without one,
-// writes past its palette when that starts at an entry other than 0, and
-// decodes from memory it never wrote when the file ends before the pixels
-// it says it has. Its signature test reads a header of 18 bytes even from a
-// shorter file.
-class TgaGuard : public wxTGAHandler
-{
-public:
-    bool LoadFile(wxImage* image, wxInputStream& stream, bool verbose, int index) override
-    {
-        const wxFileOffset start = stream.TellI();
-        unsigned char hdr[18];
-        stream.Read(hdr, sizeof hdr);
-        const bool complete = stream.LastRead() == sizeof hdr;
-        const long long left = bytesLeft(stream);
-        if (stream.SeekI(start) == wxInvalidOffset)
-            return false;
-        if (!complete)
-            return wxTGAHandler::LoadFile(image, stream, verbose, index);   // refused by its test
-
-        const int idLength = hdr[0];
-        const int colorType = hdr[1];
-        const int imageType = hdr[2];
-        const unsigned paletteStart = hdr[3] + 256u * hdr[4];
-        const unsigned paletteLength = hdr[5] + 256u * hdr[6];
-        const int paletteBits = hdr[7];
-        const int width = (hdr[12] + 256 * hdr[13]) - (hdr[8] + 256 * hdr[9]);
-        const int height = (hdr[14] + 256 * hdr[15]) - (hdr[10] + 256 * hdr[11]);
-        const int bpp = hdr[16];
-        const bool mapped = colorType == 1;
-        const bool rle = imageType >= 9;
-        const int kind = rle ? imageType - 8 : imageType;   // 1 indexed, 2 colour, 3 grey
-
-        const wxString unsupported = _("TGA: image format unsupported.");
-        // The depths the reader decodes for each kind; it fails on the others,
-        // but only after allocating the picture.
-        const bool known = (kind == 1 && (bpp == 8 || bpp == 16))
-                           || (kind == 2 && (bpp == 16 || bpp == 24 || bpp == 32))
-                           || (kind == 3 && (bpp == 8 || bpp == 16));
-        if (!known || (imageType != kind && imageType != kind + 8) || width <= 0 || height <= 0) {
-            report(verbose, unsupported);
-            return false;
-        }
-        const bool hasAlpha = mapped ? (paletteBits == 16 || paletteBits == 32)
-                                     : (bpp == 16 || bpp == 32);
-        // Where it writes alpha; alpha it allocates but does not write is
-        // memory it never wrote.
-        const bool writesAlpha = bpp == 16 || (kind == 2 && bpp == 32) || (kind == 1 && hasAlpha);
-        if (writesAlpha != hasAlpha || (kind == 1 && !mapped && paletteLength != 0)
-            || (mapped && paletteStart != 0)) {
-            report(verbose, unsupported);
-            return false;
-        }
-
-        if (left >= 0) {
-            const int entry = paletteBits == 15 ? 2 : paletteBits / 8;
-            const unsigned long long palette = mapped ? 1ull * paletteLength * unsigned(entry) : 0;
-            const unsigned long long pixels = 1ull * unsigned(width) * unsigned(height) * unsigned(bpp / 8);
-            const unsigned long long before = 18ull + unsigned(idLength) + palette;
-            const unsigned long long data =
-                static_cast<unsigned long long>(left) > before - 18 ? left - (before - 18) : 0;
-            // Raw pixels must all be there; a run of 128 pixels takes at
-            // least two bytes.
-            if (static_cast<unsigned long long>(left) < before - 18
-                || (rle ? pixels / 128 > data : pixels > data)) {
-                report(verbose, _("TGA: couldn't read image data."));
-                return false;
-            }
-        }
-        return wxTGAHandler::LoadFile(image, stream, verbose, index);
-    }
-
-protected:
-    bool DoCanRead(wxInputStream& stream) override
-    {
-        unsigned char hdr[18];
-        stream.Read(hdr, sizeof hdr);
-        if (stream.LastRead() != sizeof hdr)
-            return false;
-        wxMemoryInputStream header(hdr, sizeof hdr);
-        return wxTGAHandler::DoCanRead(header);
-    }
-};
-
 // ------------------------------------------------------------------ XPM
 
 // The framework's XPM reader copies overlapping strings, reads past the end
@@ -730,7 +641,6 @@ void guardFrameworkDecoders()
     replaceImageHandler(new BmpGuard);
     replaceImageHandler(new IconGuard<wxICOHandler>);
     replaceImageHandler(new IconGuard<wxCURHandler>);
-    replaceImageHandler(new TgaGuard);
     replaceImageHandler(new XpmGuard);
     replaceImageHandler(new AniGuard);
 }

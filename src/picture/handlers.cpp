@@ -6,6 +6,7 @@
 #include "picture/gif.h"
 #include "picture/guards.h"
 #include "picture/pnm.h"
+#include "picture/tga.h"
 #include "picture/warnings.h"
 
 void registerImageHandlers()
@@ -14,6 +15,7 @@ void registerImageHandlers()
     replaceGifHandler();        // the framework's GIF reader is not safe on damaged data
     guardFrameworkDecoders();   // nor are some of its other readers
     replacePnmHandler();        // ours reads PNM safely, bitmaps and 16 bits too
+    replaceTgaHandler();
     installBenignWarningFilter();
     // The framework's IFF reader sizes its buffers in int: a forged header
     // makes it throw or write far past a buffer of a few bytes. IFF is not
