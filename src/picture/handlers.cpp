@@ -5,6 +5,7 @@
 
 #include "picture/gif.h"
 #include "picture/guards.h"
+#include "picture/pcx.h"
 #include "picture/pnm.h"
 #include "picture/tga.h"
 #include "picture/warnings.h"
@@ -16,6 +17,7 @@ void registerImageHandlers()
     guardFrameworkDecoders();   // nor are some of its other readers
     replacePnmHandler();        // ours reads PNM safely, bitmaps and 16 bits too
     replaceTgaHandler();
+    replacePcxHandler();
     installBenignWarningFilter();
     // The framework's IFF reader sizes its buffers in int: a forged header
     // makes it throw or write far past a buffer of a few bytes. IFF is not
