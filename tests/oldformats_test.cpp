@@ -1,4 +1,4 @@
-// Our readers of PNM, TGA and PCX against the framework's stock readers:
+// Our readers of PNM, TGA, PCX and XPM against the framework's stock readers:
 // the same pixels and alpha from every variant the stock readers read, the
 // picture another reader (ImageMagick) sees where the stock one refuses or
 // misreads the file, and from damaged files one report in the stock
@@ -18,6 +18,7 @@
 #include <wx/imagpcx.h>
 #include <wx/imagpnm.h>
 #include <wx/imagtga.h>
+#include <wx/imagxpm.h>
 #include <wx/mstream.h>
 
 #include "load/loadpicture.h"
@@ -26,6 +27,7 @@
 #include "picture/pcx.h"
 #include "picture/pnm.h"
 #include "picture/tga.h"
+#include "picture/xpm.h"
 #include "testutil.h"
 
 namespace {
@@ -381,6 +383,7 @@ struct Damaged
     std::string name;
     std::string bytes;
     std::string report;   // the stock reader's words for it
+    wxImageHandler* stock = nullptr;   // a stock reader safe on it, which must say the same
 };
 
 void checkDamaged(const std::vector<Damaged>& cases)
@@ -394,6 +397,14 @@ void checkDamaged(const std::vector<Damaged>& cases)
         EXPECT_FALSE(ours.IsOk());
         ASSERT_EQ(log.entries.size(), 1u) << log.dump();
         EXPECT_EQ(log.entries[0].text, wxString::FromUTF8(c.report));
+        if (c.stock) {
+            wxImage theirs;
+            wxMemoryInputStream in(c.bytes.data(), c.bytes.size());
+            LogCapture stockLog;
+            EXPECT_FALSE(c.stock->LoadFile(&theirs, in, true, -1));
+            ASSERT_EQ(stockLog.entries.size(), 1u) << stockLog.dump();
+            EXPECT_EQ(stockLog.entries[0].text, log.entries[0].text);
+        }
     }
 }
 
@@ -457,6 +468,84 @@ TEST(OldFormats, DamagedFilesGetOneReportInTheStockReadersWords)
     checkDamaged({{"crossed.pcx", crossed, "PCX: couldn't allocate memory"}});
 }
 
+std::string xpm(const std::string& strings)
+{
+    return "/* XPM */\nstatic const char *x[] = {\n" + strings + "};\n";
+}
+
+TEST(OldFormats, ValidXpmFilesGiveTheStockPicture)
+{
+    TempDir dir;
+    wxXPMHandler stock;
+    std::string wide = "\"40 2 300 2\",\n";
+    std::string rows[2];
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int i = 0; i < 300; ++i) {
+        const std::string key{letters[size_t(i) / letters.size()], letters[size_t(i) % letters.size()]};
+        char colour[32];
+        std::snprintf(colour, sizeof colour, "#%02X%02X%02X", i % 256, (i * 7) % 256, i / 2);
+        wide += "\"" + key + " c " + colour + "\",\n";
+        if (i < 80)
+            rows[i / 40] += key;
+    }
+    wide += "\"" + rows[0] + "\",\n\"" + rows[1] + "\"\n";
+    checkValid({
+        {"six.xpm", convert("-resize 13x7! -colors 6", "six.xpm"), &stock, 0},
+        {"two-chars.xpm", convert("-resize 13x7! -colors 80", "two-chars.xpm"), &stock, 0},
+        {"transparent.xpm",
+         convert("-resize 13x7! -colors 5 -fuzz 10% -transparent white", "transparent.xpm"), &stock,
+         0},
+        {"many.xpm", bytes(xpm(wide)), &stock, 0},
+        // Names of the decoder's table in any case and spacing, grey for
+        // gray, 16 bits a channel, None; comments between and around the
+        // strings, and one inside a string that is not a comment.
+        {"named.xpm",
+         bytes(xpm("/* size */ \"4 3 8 1 \",\n\"a c Light Blue\", \"b c GREY50\",\n"
+                   "\"c c #FFFF00008000\", /* c */\n\"d c None\",\n\"e c navy\",\n\"f c tomato\",\n"
+                   "\"/ c white\",\n\"* c black\",\n/* pixels */\n\"abcd\",\n\"efab\",\n\"c/*d\",\n")),
+         &stock, 0},
+        // The colour line after None's: None takes the first colour no key
+        // has, not that colour.
+        {"none-first.xpm", bytes(xpm("\"2 1 2 1\",\n\"a c None\",\n\"b c #000000\",\n\"ab\"\n")),
+         &stock, 0},
+    });
+}
+
+TEST(OldFormats, DamagedXpmFilesGetOneReportInTheStockReadersWords)
+{
+    TempDir dir;
+    wxXPMHandler stock;
+    const std::string header = "XPM: incorrect header format!";
+    checkDamaged({
+        {"short-header.xpm", xpm("\"4 3 2\",\n"), header, &stock},
+        {"no-pixels.xpm", xpm("\"0 3 2 1\",\n"), header, &stock},
+        {"short-colour-line.xpm", xpm("\"1 1 1 1\",\n\"a c\",\n\"a\"\n"),
+         "XPM: incorrect colour description in line 1", &stock},
+        {"unknown-colour.xpm", xpm("\"1 1 1 1\",\n\"a c reddish\",\n\"a\"\n"),
+         "XPM: malformed colour definition 'a c reddish' at line 1!", &stock},
+        // Two keys on one line: the decoder takes the rest of the line for
+        // the colour.
+        {"two-keys.xpm", xpm("\"1 1 1 1\",\n\"a c red m white\",\n\"a\"\n"),
+         "XPM: malformed colour definition 'a c red m white' at line 1!", &stock},
+        {"short-row.xpm", xpm("\"3 2 1 1\",\n\"a c red\",\n\"aa\",\n\"aaa\",\n"),
+         "XPM: truncated image data at line 2!", &stock},
+        {"bad-pixel.xpm", xpm("\"3 2 1 1\",\n\"a c red\",\n\"aba\",\n\"aaa\",\n"),
+         "XPM: Malformed pixel data!", &stock},
+        // The last line keeps its line break, which the decoder then reads
+        // as a pixel.
+        {"last-row-short.xpm", xpm("\"3 2 1 1\",\n\"a c red\",\n\"aaa\",\n\"aa\",\n"),
+         "XPM: Malformed pixel data!", &stock},
+        // Where the stock decoder reads lines the file does not have, or
+        // fails an assertion.
+        {"no-strings.xpm", "/* XPM */\nnothing here\n", header},
+        {"wide-keys.xpm", xpm("\"1 1 1 64\",\n\"" + std::string(64, 'a') + " c red\"\n"), header},
+        {"no-colour-line.xpm", xpm("\"1 1 3 1\",\n\"a c red\",\n\"b c\"\n"),
+         "XPM: incorrect colour description in line 2"},
+        {"missing-rows.xpm", xpm("\"3 200000 1 1\",\n\"a c red\",\n\"aaa\",\n\"aaa\",\n"),
+         "XPM: truncated image data at line 4!"},
+    });
+}
+
 // The size the memory check is given is the size then decoded, from the
 // same header pass, however long the header.
 TEST(OldFormats, TheMemoryCheckSeesTheDecodersSize)
@@ -470,6 +559,7 @@ TEST(OldFormats, TheMemoryCheckSeesTheDecodersSize)
     PnmHandler pnm;
     TgaHandler tgaHandler;
     PcxHandler pcxHandler;
+    XpmHandler xpmHandler;
     const struct
     {
         SizedImageHandler* handler;
@@ -482,6 +572,7 @@ TEST(OldFormats, TheMemoryCheckSeesTheDecodersSize)
         {&tgaHandler, tga({9, 8, 32, true}), 7, 5},
         {&pcxHandler, pcx({1, 4, true}), 13, 5},
         {&pnm, "P5\n1 1\n0\nx", 0, 0},
+        {&xpmHandler, "/* XPM */ /* a comment " + std::string(100000, '*') + " */\n\"3 2 1 1\",\n\"a c red\",\n\"aaa\",\n\"aaa\"\n", 3, 2},
     };
     for (const auto& c : cases) {
         const MemorySource source(reinterpret_cast<const unsigned char*>(c.bytes.data()),

@@ -10,12 +10,10 @@
 #include <vector>
 
 #include <wx/imagbmp.h>
-#include <wx/imagxpm.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/translation.h>
 #include <wx/wfstream.h>
-#include <wx/xpmdecod.h>
 
 namespace {
 
@@ -345,149 +343,6 @@ public:
     }
 };
 
-// ------------------------------------------------------------------ XPM
-
-// The framework's XPM reader copies overlapping strings, reads past the end
-// of its buffer on an unterminated comment or string, reads lines the file
-// does not have, fails an assertion on 64 or more characters per pixel or a
-// colour key given twice, and then hands the palette memory it never wrote.
-// The file's strings are taken out here as it takes them out, safely, and
-// given to its decoder of XPM data only when that decoder can read them.
-bool xpmStrings(std::vector<char>& text, std::vector<const char*>& lines)
-{
-    // The framework reads the file as a C string: a NUL ends it.
-    const auto nul = std::find(text.begin(), text.end(), '\0');
-    text.erase(nul, text.end());
-
-    // Comments out, outside strings, as the framework removes them: it
-    // steps over the character after each comment and after each string
-    // without looking at it.
-    std::string kept;
-    for (size_t p = 0; p < text.size();) {
-        const char c = text[p];
-        if (c == '"' || c == '\'') {
-            size_t q = p + 1;
-            while (q < text.size() && !(text[q] == c && text[q - 1] != '\\'))
-                ++q;
-            if (q >= text.size()) {   // unterminated: the rest stays as it is
-                kept.append(&text[p], text.size() - p);
-                break;
-            }
-            kept.append(&text[p], q + 1 - p);
-            p = q + 1;
-            continue;
-        }
-        if (c == '/' && p + 1 < text.size() && text[p + 1] == '*') {
-            size_t q = p + 2;
-            while (q + 1 < text.size() && !(text[q] == '*' && text[q + 1] == '/'))
-                ++q;
-            if (q + 1 >= text.size()) {   // unterminated: the rest stays as it is
-                kept.append(&text[p], text.size() - p);
-                break;
-            }
-            p = q + 2;
-            if (p < text.size())
-                kept += text[p++];
-            continue;
-        }
-        kept += c;
-        ++p;
-    }
-
-    // The quoted strings, each ended by a line break; breaks inside one
-    // split it, as they split it there.
-    std::string joined;
-    for (size_t p = 0; p < kept.size(); ++p) {
-        if (kept[p] != '"')
-            continue;
-        const size_t q = kept.find('"', p + 1);
-        joined.append(kept, p + 1, (q == std::string::npos ? kept.size() : q) - p - 1);
-        joined += '\n';
-        if (q == std::string::npos)
-            break;
-        p = q + 1;
-    }
-
-    // Lines as the framework makes them: the last keeps its line break.
-    text.assign(1, '\0');   // what a look before the first line's start finds
-    text.insert(text.end(), joined.begin(), joined.end());
-    text.resize(text.size() + 16, '\0');   // and a look past the last line's end
-    const size_t breaks = size_t(std::count(joined.begin(), joined.end(), '\n'));
-    lines.clear();
-    if (breaks == 0)
-        return false;
-    lines.push_back(&text[1]);
-    for (size_t i = 1; i <= joined.size() && lines.size() < breaks; ++i) {
-        if (text[i] == '\n') {
-            text[i] = '\0';
-            lines.push_back(&text[i + 1]);
-        }
-    }
-    lines.push_back(nullptr);
-    return true;
-}
-
-class XpmGuard : public wxXPMHandler
-{
-public:
-    bool LoadFile(wxImage* image, wxInputStream& stream, bool verbose, int) override
-    {
-        std::vector<unsigned char> bytes;
-        if (!readAll(stream, size_t{256} << 20, bytes) || bytes.empty()) {
-            report(verbose, _("XPM: couldn't read the file."));
-            return false;
-        }
-        std::vector<char> text(bytes.begin(), bytes.end());
-        std::vector<const char*> lines;
-        if (!xpmStrings(text, lines)) {
-            report(verbose, _("XPM: incorrect header format!"));
-            return false;
-        }
-        const size_t count = lines.size() - 1;
-        unsigned width = 0, height = 0, colours = 0, cpp = 0;
-        if (std::sscanf(lines[0], "%u %u %u %u", &width, &height, &colours, &cpp) == 4) {
-            if (cpp == 0 || cpp >= 64) {
-                report(verbose, _("XPM: incorrect header format!"));
-                return false;
-            }
-            if (1ull + colours + height > count) {
-                report(verbose, wxString::Format(_("XPM: truncated image data at line %d!"),
-                                                 int(count)));
-                return false;
-            }
-            std::set<wxString> keys;
-            for (size_t i = 1; i <= colours; ++i) {
-                if (std::strlen(lines[i]) < cpp + 5) {
-                    report(verbose, wxString::Format(
-                                        _("XPM: incorrect colour description in line %d"), int(i)));
-                    return false;
-                }
-                // Keys as the decoder keeps them: a key given twice would
-                // leave part of its palette unwritten.
-                if (!keys.insert(wxString(std::string(lines[i], cpp).c_str())).second) {
-                    report(verbose, wxString::Format(
-                                        _("XPM: colour key given twice at line %d"), int(i)));
-                    return false;
-                }
-            }
-            for (size_t j = 0; j < height; ++j) {
-                const size_t at = 1 + colours + j;
-                if (std::strlen(lines[at]) < 1ull * width * cpp) {
-                    report(verbose, wxString::Format(_("XPM: truncated image data at line %d!"),
-                                                     int(at)));
-                    return false;
-                }
-            }
-        }
-        // Anything else its own checks report.
-        wxImage decoded = wxXPMDecoder().ReadData(lines.data());
-        if (!decoded.IsOk())
-            return false;
-        *image = decoded;
-        return true;
-    }
-};
-
 // ------------------------------------------------------------------ ANI
 
 // The framework's ANI reader takes the count of frames from the header and
@@ -641,6 +496,5 @@ void guardFrameworkDecoders()
     replaceImageHandler(new BmpGuard);
     replaceImageHandler(new IconGuard<wxICOHandler>);
     replaceImageHandler(new IconGuard<wxCURHandler>);
-    replaceImageHandler(new XpmGuard);
     replaceImageHandler(new AniGuard);
 }

@@ -9,7 +9,7 @@
 // but delete `replacement` if no handler of that type is registered.
 void replaceImageHandler(wxImageHandler* replacement);
 
-// The framework's BMP, ICO, CUR, XPM and ANI readers read past their buffers,
+// The framework's BMP, ICO, CUR and ANI readers read past their buffers,
 // from memory they never wrote, divide by zero or fail an assertion on some
 // damaged files. Each is replaced, in its place, by a handler that refuses
 // such a file with a report before the framework's reader sees it, or reads

@@ -9,6 +9,7 @@
 #include "picture/pnm.h"
 #include "picture/tga.h"
 #include "picture/warnings.h"
+#include "picture/xpm.h"
 
 void registerImageHandlers()
 {
@@ -18,6 +19,7 @@ void registerImageHandlers()
     replacePnmHandler();        // ours reads PNM safely, bitmaps and 16 bits too
     replaceTgaHandler();
     replacePcxHandler();
+    replaceXpmHandler();
     installBenignWarningFilter();
     // The framework's IFF reader sizes its buffers in int: a forged header
     // makes it throw or write far past a buffer of a few bytes. IFF is not
