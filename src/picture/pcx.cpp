@@ -175,7 +175,7 @@ PcxHeader::Fault decodePcx(const PcxHeader& h, ByteReader& in, wxImage& image)
                 const std::size_t bit = x * h.bits;
                 index = (row[bit / 8] >> (8 - h.bits - bit % 8)) & ((1u << h.bits) - 1);
             }
-            std::memcpy(out, palette + 3 * index, 3);
+            std::memcpy(out, palette + 3 * std::size_t(index), 3);
             out += 3;
         }
     }

@@ -82,7 +82,10 @@ public:
         const std::size_t row = index / w, column = index % w;
         const std::size_t at = (h.topDown ? row : h.height - 1 - row) * w + column;
         unsigned char* out = rgb + 3 * at;
-        unsigned char* a = alpha ? alpha + at : nullptr;
+        // Alpha is there whenever these pixels carry it (the header was
+        // checked for that); written only where it is, all the same.
+        unsigned char none = 0;
+        unsigned char* a = alpha ? alpha + at : &none;
         switch (h.imageType & 7) {
         case 1: {
             // An index past the palette keeps the colour of the pixel
@@ -94,7 +97,7 @@ public:
             std::memcpy(out, last, 3);
             if (h.bpp == 16)
                 *a = alpha16(p);
-            else if (a)
+            else
                 *a = known ? palette.rgba[std::size_t(i) * 4 + 3] : 0;
             break;
         }

@@ -101,16 +101,14 @@ std::vector<std::string_view> xpmLines(const std::string& kept, std::string& joi
     }
     std::vector<std::string_view> lines;
     const std::string_view all(joined);
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (all[i] != '\n')
-            continue;
-        if (i + 1 == all.size())
-            lines.push_back(all.substr(start));   // the last keeps its break
-        else
-            lines.push_back(all.substr(start, i - start));
-        start = i + 1;
-        if (firstOnly && !lines.empty())
+    for (std::size_t start = 0; start < all.size();) {
+        const std::size_t end = all.find('\n', start);
+        if (end == std::string_view::npos)
+            break;
+        // The last line keeps its break.
+        lines.push_back(end + 1 == all.size() ? all.substr(start) : all.substr(start, end - start));
+        start = end + 1;
+        if (firstOnly)
             break;
     }
     return lines;
@@ -374,7 +372,7 @@ bool XpmHandler::SaveFile(wxImage* image, wxOutputStream& stream, bool verbose)
 
 DecodeNeed XpmHandler::readNeed(const ByteSource& file, std::uint64_t length)
 {
-    const XpmHeader h = parseFileStart<XpmHeader>(file, length, 64 * 1024, readXpmHeader);
+    const XpmHeader h = parseFileStart<XpmHeader>(file, length, std::size_t{64} * 1024, readXpmHeader);
     // Besides the file, its text without comments and its lines: twice
     // the file at most.
     if (!h.sound())
