@@ -190,10 +190,11 @@ std::string pcx(const PcxCase& c, unsigned w = 13, unsigned h = 5, unsigned vers
     put16(out, bpl);
     put16(out, 1);
     out.resize(128, '\0');
-    const unsigned levels = c.bits == 8 && c.planes == 3 ? 256 : 1u << (c.bits * c.planes);
+    const unsigned levels = c.bits == 8 ? 256 : 1u << (c.bits * c.planes);
     std::string data;
     for (unsigned y = 0; y < h; ++y) {
-        std::string line(size_t(bpl) * c.planes, '\0');
+        // Lines shorter than the picture (a damaged header) hold what fits.
+        std::string line(size_t(bpl) * c.planes + size_t(w) * c.planes, '\0');
         for (unsigned x = 0; x < w; ++x) {
             const unsigned v = patternAt(size_t(y) * w + x) % levels;
             if (c.bits == 8) {
@@ -208,6 +209,7 @@ std::string pcx(const PcxCase& c, unsigned w = 13, unsigned h = 5, unsigned vers
                 line[bit / 8] = char(line[bit / 8] | v << (8 - c.bits - bit % 8));
             }
         }
+        line.resize(size_t(bpl) * c.planes);
         data += line;
     }
     if (c.rle) {

@@ -111,7 +111,8 @@ TEST(OldHeaders, TgaAndPcxHeadersSayWhatTheirReadersRefuse)
     EXPECT_EQ(tga(1, 1, 8, 8, 0), TgaHeader::unsupported);    // no such palette depth
     EXPECT_EQ(tga(2, 1, 24, 32, 0), TgaHeader::unsupported);  // alpha never written
     EXPECT_EQ(tga(1, 0, 8, 0, 0), TgaHeader::unsupported);    // indices without a palette
-    ByteReader shortTga = readerOf(std::string(17, '\0'));
+    const std::string seventeen(17, '\0');
+    ByteReader shortTga = readerOf(seventeen);
     EXPECT_FALSE(readTgaHeader(shortTga).claimed());
 
     const auto pcx = [](unsigned version, unsigned bits, unsigned planes, unsigned width,
