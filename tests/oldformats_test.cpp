@@ -562,33 +562,51 @@ TEST(OldFormats, TheMemoryCheckSeesTheDecodersSize)
     TgaHandler tgaHandler;
     PcxHandler pcxHandler;
     XpmHandler xpmHandler;
+    // A file's header made to claim `w` x `h` at `at`.
+    const auto claiming = [](std::string file, size_t at, unsigned w, unsigned h) {
+        std::string size;
+        put16(size, w);
+        put16(size, h);
+        return file.replace(at, 4, size);
+    };
+    const std::string longComment =
+        "/* XPM */ /* a comment " + std::string(100000, '*') + " */\n\"3 2 1 1\",\n\"a c red\",\n";
     const struct
     {
         SizedImageHandler* handler;
         std::string bytes;
         std::uint32_t width, height;
+        bool decoded;   // else refused before any picture is made
     } cases[] = {
-        {&pnm, comments, 4, 4},
-        {&pnm, "P5 20000 20000 255\n" + std::string(100, 'x'), 20000, 20000},
-        {&pnm, "P4\n9 2\n" + std::string(4, 'x'), 9, 2},
-        {&tgaHandler, tga({9, 8, 32, true}), 7, 5},
-        {&pcxHandler, pcx({1, 4, true}), 13, 5},
-        {&pnm, "P5\n1 1\n0\nx", 0, 0},
-        {&xpmHandler, "/* XPM */ /* a comment " + std::string(100000, '*') + " */\n\"3 2 1 1\",\n\"a c red\",\n\"aaa\",\n\"aaa\"\n", 3, 2},
+        {&pnm, comments, 4, 4, true},
+        {&pnm, "P4\n9 2\n" + std::string(4, 'x'), 9, 2, true},
+        {&tgaHandler, tga({9, 8, 32, true}), 7, 5, true},
+        {&pcxHandler, pcx({1, 4, true}), 13, 5, true},
+        {&xpmHandler, longComment + "\"aaa\",\n\"aaa\"\n", 3, 2, true},
+        // Headers that claim more than the file holds: the check is given
+        // what the decoder then takes, the file alone.
+        {&pnm, "P5 20000 20000 255\n" + std::string(100, 'x'), 20000, 20000, false},
+        {&tgaHandler, claiming(tga({2, 24, 0, false}), 12, 20000, 20000), 20000, 20000, false},
+        {&pcxHandler, pcx({8, 3, true}, 20000, 1).substr(0, 128), 20000, 1, false},
+        {&pnm, "P5\n1 1\n0\nx", 0, 0, false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(0, 20));
         const MemorySource source(reinterpret_cast<const unsigned char*>(c.bytes.data()),
                                   c.bytes.size());
         const DecodeNeed need = c.handler->readNeed(source, c.bytes.size());
-        EXPECT_EQ(need.width, c.width) << c.bytes.substr(0, 20);
-        EXPECT_EQ(need.height, c.height) << c.bytes.substr(0, 20);
-        EXPECT_GE(need.bytes, c.bytes.size() + 3ull * c.width * c.height);
+        EXPECT_EQ(need.width, c.width);
+        EXPECT_EQ(need.height, c.height);
         wxImage image;
         wxMemoryInputStream in(c.bytes.data(), c.bytes.size());
         wxLogNull quiet;
-        const bool loaded = c.handler->LoadFile(&image, in, false, -1);
-        if (loaded) {
+        EXPECT_EQ(c.handler->LoadFile(&image, in, false, -1), c.decoded);
+        if (c.decoded) {
             EXPECT_EQ(image.GetSize(), wxSize(int(c.width), int(c.height)));
+            EXPECT_GE(need.bytes, c.bytes.size() + 3ull * c.width * c.height);
+        } else {
+            EXPECT_GE(need.bytes, c.bytes.size());
+            EXPECT_LT(need.bytes, 2 * c.bytes.size() + 1000);
         }
     }
     // A size the framework's picture cannot hold: the check is given it

@@ -60,6 +60,17 @@ inline DecodeNeed decodeNeed(std::uint64_t width, std::uint64_t height, bool alp
     return need;
 }
 
+// What a decode takes of a file too short for the picture its header
+// describes (`leastFile` bytes at least): the reader refuses it once it has
+// read the file, before making any picture. The size is kept for the
+// record.
+inline DecodeNeed shortFileNeed(std::uint64_t width, std::uint64_t height, std::uint64_t fileBytes)
+{
+    DecodeNeed need = decodeNeed(width, height, false, 0, 0);
+    need.bytes = fileBytes;
+    return need;
+}
+
 // The most bytes a reader takes in from one file: far more than any
 // picture the framework can hold needs.
 constexpr std::uint64_t readerFileLimit = std::uint64_t{16} << 30;

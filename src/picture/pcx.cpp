@@ -142,8 +142,7 @@ PcxHeader::Fault decodePcx(const PcxHeader& h, ByteReader& in, wxImage& image)
         }
     }
     in.seek(headerSize);
-    // A line of every plane takes a byte at least, encoded or not.
-    if (h.height > in.remaining())
+    if (h.leastFileSize() > in.size())
         return PcxHeader::unsupported;
     if (!image.Create(int(h.width), int(h.height), false))
         return PcxHeader::noMemory;
@@ -226,6 +225,8 @@ DecodeNeed PcxHandler::readNeed(const ByteSource& file, std::uint64_t length)
     const PcxHeader h = parseFileStart<PcxHeader>(file, length, headerSize, readPcxHeader);
     if (h.fault() != PcxHeader::none && h.fault() != PcxHeader::noMemory)
         return decodeNeed(0, 0, false, 0, length);
+    if (h.fault() == PcxHeader::none && h.leastFileSize() > length)
+        return shortFileNeed(h.width, h.height, length);
     return decodeNeed(h.width, h.height, false, std::uint64_t(h.bytesPerLine) * h.planes, length);
 }
 

@@ -26,6 +26,9 @@ struct PcxHeader
     unsigned char palette[48] = {};   // 16 colours, for 1 to 4 bits a pixel
 
     Fault fault() const;
+    // The smallest file that can hold the picture: a byte at least for
+    // each line, encoded or not.
+    std::uint64_t leastFileSize() const { return 128 + height; }
 };
 
 PcxHeader readPcxHeader(ByteReader& in);

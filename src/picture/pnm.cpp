@@ -160,6 +160,19 @@ PnmHeader::Fault decodePlain(const PnmHeader& h, ByteReader& in, unsigned char* 
 
 }   // namespace
 
+std::uint64_t PnmHeader::leastFileSize() const
+{
+    const std::uint64_t samples = std::uint64_t(width) * height * std::uint64_t(channels());
+    std::uint64_t least = samples;
+    if (kind == '4')
+        least = (std::uint64_t(width) + 7) / 8 * height;
+    else if (kind == '5' || kind == '6')
+        least = samples * (maxval > 255 ? 2 : 1);
+    else if (kind != '1')
+        least = samples * 2 - 1;
+    return data + least;
+}
+
 PnmHeader readPnmHeader(ByteReader& in)
 {
     PnmHeader h;
@@ -205,18 +218,8 @@ PnmHeader::Fault decodePnm(const PnmHeader& header, ByteReader& in, wxImage& ima
         return header.fault;
     if (!in.seek(header.data))
         return PnmHeader::truncated;
-    // Every sample takes a byte at least (plain ones a separator too): a
-    // file too short for its size is known before its picture is made.
-    const std::uint64_t samples =
-        std::uint64_t(header.width) * header.height * std::uint64_t(header.channels());
-    std::uint64_t least = samples;
-    if (header.kind == '4')
-        least = (std::uint64_t(header.width) + 7) / 8 * header.height;
-    else if (header.kind == '5' || header.kind == '6')
-        least = samples * (header.maxval > 255 ? 2 : 1);
-    else if (header.kind != '1')
-        least = samples * 2 - 1;
-    if (least > in.remaining())
+    // A file too short for its size is known before its picture is made.
+    if (header.leastFileSize() > in.size())
         return PnmHeader::truncated;
     if (!image.Create(int(header.width), int(header.height), false))
         return PnmHeader::tooLarge;
@@ -266,6 +269,8 @@ DecodeNeed PnmHandler::readNeed(const ByteSource& file, std::uint64_t length)
     const PnmHeader h = parseFileStart<PnmHeader>(file, length, 4096, readPnmHeader);
     if (h.fault != PnmHeader::none && h.fault != PnmHeader::tooLarge)
         return decodeNeed(0, 0, false, 0, length);
+    if (h.fault == PnmHeader::none && h.leastFileSize() > length)
+        return shortFileNeed(h.width, h.height, length);
     return decodeNeed(h.width, h.height, false, 0, length);
 }
 

@@ -23,6 +23,9 @@ struct PnmHeader
     std::size_t data = 0;       // offset of the samples
 
     bool plain() const { return kind >= '1' && kind <= '3'; }
+    // The smallest file that can hold the samples: every sample takes a
+    // byte at least (plain ones a separator too).
+    std::uint64_t leastFileSize() const;
     int channels() const { return kind == '3' || kind == '6' ? 3 : 1; }
 };
 

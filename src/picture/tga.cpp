@@ -171,6 +171,14 @@ TgaHeader::Fault TgaHeader::fault() const
     return none;
 }
 
+std::uint64_t TgaHeader::leastFileSize() const
+{
+    const std::uint64_t entry = paletteBits == 15 ? 2 : paletteBits / 8;
+    const std::uint64_t pixels = std::uint64_t(width) * height;
+    return headerSize + idLength + (mapped() ? paletteLength * entry : 0) +
+           (imageType >= 9 ? pixels / 128 : pixels * (bpp / 8));
+}
+
 TgaHeader readTgaHeader(ByteReader& in)
 {
     TgaHeader h;
@@ -203,10 +211,9 @@ TgaHeader::Fault decodeTga(const TgaHeader& h, ByteReader& in, wxImage& image)
     const std::size_t pixelSize = h.bpp / 8;
     const std::size_t pixels = std::size_t(h.width) * h.height;
     const bool rle = h.imageType >= 9;
-    // Raw pixels must all be there; a run of 128 pixels takes two bytes at
-    // least: a file far too short for its size is known before its
-    // picture is made.
-    if (rle ? pixels / 128 > in.remaining() : pixels * pixelSize > in.remaining())
+    // A file far too short for its size is known before its picture is
+    // made.
+    if (h.leastFileSize() > in.size())
         return TgaHeader::unreadable;
     if (!image.Create(int(h.width), int(h.height), false))
         return TgaHeader::noMemory;
@@ -292,6 +299,8 @@ DecodeNeed TgaHandler::readNeed(const ByteSource& file, std::uint64_t length)
     const TgaHeader h = parseFileStart<TgaHeader>(file, length, headerSize, readTgaHeader);
     if (h.fault() != TgaHeader::none && h.fault() != TgaHeader::noMemory)
         return decodeNeed(0, 0, false, 0, length);
+    if (h.fault() == TgaHeader::none && h.leastFileSize() > length)
+        return shortFileNeed(h.width, h.height, length);
     return decodeNeed(h.width, h.height, h.alpha(), 0, length);
 }
 

@@ -36,6 +36,10 @@ struct TgaHeader
     bool claimed() const;
     // What keeps it from being decoded, known from the header alone.
     Fault fault() const;
+    // The smallest file that can hold the picture: its raw pixels all, or
+    // for run-length encoded ones a packet of two bytes at least for every
+    // 128 pixels.
+    std::uint64_t leastFileSize() const;
 };
 
 TgaHeader readTgaHeader(ByteReader& in);
