@@ -9,7 +9,7 @@
 #include <wx/translation.h>
 
 #include "picture/bytereader.h"
-#include "picture/guards.h"
+#include "picture/handlers.h"
 #include "picture/ico.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <wx/palette.h>
 #include <wx/translation.h>
 
-#include "picture/guards.h"
+#include "picture/handlers.h"
 
 namespace {
 

@@ -34,9 +34,6 @@ void finishPicture(wxImage& image, const ByteSource& file, int fd, wxBitmapType 
         orientation = tiffResidualOrientation(tiff.orientation);
         break;
     }
-    case wxBITMAP_TYPE_PNM:
-        fixPnm(image, file);
-        break;
     default:
         break;
     }

@@ -1,6 +1,6 @@
 #include "picture/gif.h"
 
-#include "picture/guards.h"
+#include "picture/handlers.h"
 
 #include <algorithm>
 #include <cstring>

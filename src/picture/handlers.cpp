@@ -6,18 +6,24 @@
 #include "picture/ani.h"
 #include "picture/bmp.h"
 #include "picture/gif.h"
-#include "picture/guards.h"
 #include "picture/ico.h"
+#include "picture/pcx.h"
+#include "picture/pnm.h"
+#include "picture/tga.h"
 #include "picture/warnings.h"
+#include "picture/xpm.h"
 
 void registerImageHandlers()
 {
     wxInitAllImageHandlers();
     replaceGifHandler();        // the framework's GIF reader is not safe on damaged data
-    replaceBmpHandler();        // nor are its DIB readers,
+    replaceBmpHandler();        // nor are its readers of the other old formats:
     replaceIconHandlers();
     replaceAniHandler();
-    guardFrameworkDecoders();   // nor are some of its other readers
+    replacePnmHandler();        // ours read them through one bounded reader
+    replaceTgaHandler();
+    replacePcxHandler();
+    replaceXpmHandler();
     installBenignWarningFilter();
     // The framework's IFF reader sizes its buffers in int: a forged header
     // makes it throw or write far past a buffer of a few bytes. IFF is not
@@ -32,4 +38,19 @@ void registerImageHandlers()
     // over 150 million pixels.
     if (!wxGetEnv("JPEGMEM", nullptr))
         wxSetEnv("JPEGMEM", "1024M");
+}
+
+void replaceImageHandler(wxImageHandler* replacement)
+{
+    wxList& handlers = wxImage::GetHandlers();
+    for (wxList::compatibility_iterator node = handlers.GetFirst(); node; node = node->GetNext()) {
+        auto* old = static_cast<wxImageHandler*>(node->GetData());
+        if (old->GetType() != replacement->GetType())
+            continue;
+        handlers.Insert(node, replacement);
+        handlers.DeleteObject(old);
+        delete old;
+        return;
+    }
+    delete replacement;
 }

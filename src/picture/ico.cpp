@@ -11,7 +11,7 @@
 #include <wx/translation.h>
 
 #include "picture/bmp.h"
-#include "picture/guards.h"
+#include "picture/handlers.h"
 
 namespace {
 
