@@ -26,21 +26,6 @@
 
 namespace {
 
-// Feeds the loader's budget with the test's figures while it exists.
-class BudgetFeed
-{
-public:
-    explicit BudgetFeed(const MemoryRoom& room)
-        : previous(MemoryBudget::process().setSource([this] { return figures; })), figures(room)
-    {
-    }
-    ~BudgetFeed() { MemoryBudget::process().setSource(previous); }
-
-private:
-    MemoryBudget::Source previous;
-    MemoryRoom figures;
-};
-
 std::string catalogueOf(const std::vector<std::string>& images)
 {
     std::string xml = "<?xml version=\"1.0\"?><photos>";

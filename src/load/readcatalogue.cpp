@@ -5,6 +5,7 @@
 #include "catalogue/reader.h"
 #include "load/loadpicture.h"
 #include "memory/allocationwatch.h"
+#include "memory/budget.h"
 
 // The photos left without their pictures, one error for each cause.
 static void reportUnloaded(size_t noMemory, size_t stopped, size_t total)
@@ -24,7 +25,11 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
     // Before anything is logged: see DecodeLog.
     const DecodeLog decodeLog;
     std::vector<PhotoTexts> photos;
-    if (!readCatalogueTexts(path, photos))
+    // The document is read only when it fits in memory with the reserve
+    // left, as a picture is decoded only then.
+    if (!readCatalogueTexts(path, photos, [](uint64_t size) {
+            return MemoryBudget::process().admit(catalogueNeed(size));
+        }))
         return false;
 
     // Only a well-formed catalogue gets records: decoding starts here. Each
