@@ -272,7 +272,7 @@ TEST_F(Liars, TooLargeForTheMemoryLeftTheyAreCountedAndNotDecoded)
             out.Write(xml.utf8_str().data(), xml.utf8_str().length());
         }
         MemoryRoom room;
-        room.system = MemoryBudget::reserve.memory + (uint64_t{512} << 20);
+        room.cgroup = MemoryBudget::reserve.memory + (uint64_t{512} << 20);
         const BudgetFeed feed(room);
         const Messages log;
         most = held.load();

@@ -50,6 +50,50 @@ TEST(MemoryDecision, APictureFitsOnlyWithTheReserveLeftUnderEveryLimit)
         EXPECT_EQ(pictureFits(c.room, c.need, c.reserve), c.fits) << c.what;
 }
 
+TEST(MemoryReserveTest, WithNoLimitTheDesktopKeepsAGigabyteOrATenth)
+{
+    const MemoryReserve base = MemoryBudget::reserve;
+    const uint64_t GB = uint64_t{1} << 30;
+    const struct
+    {
+        const char* what;
+        MemoryRoom room;
+        uint64_t kept;
+    } cases[] = {
+        {"no limit, 24 GB machine", {20 * GB, none, none, 24 * GB}, 24 * GB / 10},
+        {"no limit, 4 GB machine", {2 * GB, none, none, 4 * GB}, GB},
+        {"no limit, exactly 10 GB", {2 * GB, none, none, 10 * GB}, GB},
+        {"no limit, machine unknown", {2 * GB, none, none, 0}, GB},
+        {"under a cgroup limit", {20 * GB, 3 * GB, none, 24 * GB}, base.memory},
+        {"under an address-space limit", {20 * GB, none, 3 * GB, 24 * GB}, base.memory},
+    };
+    for (const auto& c : cases) {
+        const MemoryReserve r = reserveIn(c.room, base);
+        EXPECT_EQ(r.memory, c.kept) << c.what;
+        EXPECT_EQ(r.addressSpace, base.addressSpace) << c.what;
+    }
+}
+
+TEST(MemoryReserveTest, TheBudgetKeepsItWhenNoLimitIsSet)
+{
+    const uint64_t GB = uint64_t{1} << 30;
+    MemoryRoom room{3 * GB, none, none, 32 * GB};   // a tenth: 3.2 GB kept
+    MemoryBudget& budget = MemoryBudget::process();
+    const MemoryBudget::Source previous = budget.setSource([&room] { return room; });
+    EXPECT_FALSE(budget.admit(MB));
+    room.system = 4 * GB;
+    const uint64_t left = 4 * GB - 32 * GB / 10;
+    budget.setSource([&room] { return room; });   // read afresh
+    EXPECT_FALSE(budget.admit(left + 1));
+    budget.setSource([&room] { return room; });
+    EXPECT_TRUE(budget.admit(left));
+    // The same free memory under a cgroup limit: only the process's reserve.
+    room = {4 * GB, 4 * GB, none, 32 * GB};
+    budget.setSource([&room] { return room; });
+    EXPECT_TRUE(budget.admit(4 * GB - MemoryBudget::reserve.memory));
+    budget.setSource(previous);
+}
+
 // A budget fed by the test: the room it is told, and how often it asks.
 struct FakeRoom
 {

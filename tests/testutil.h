@@ -51,11 +51,12 @@ private:
     MemoryRoom figures;
 };
 
-// A room of `bytes` more than the reserve, by the system's figure.
+// A room of `bytes` more than the reserve, by a cgroup's limit (under
+// which the reserve is the process's own).
 inline MemoryRoom roomOf(uint64_t bytes)
 {
     MemoryRoom room;
-    room.system = MemoryBudget::reserve.memory + bytes;
+    room.cgroup = MemoryBudget::reserve.memory + bytes;
     return room;
 }
 
