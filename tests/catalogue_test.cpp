@@ -463,6 +463,7 @@ TEST(HostileCatalogue, UndecodableTextIsUnreadable)
 
 #include <wx/eventfilter.h>
 #include <wx/button.h>
+#include <wx/evtloop.h>
 #include <wx/progdlg.h>
 
 namespace {
@@ -540,6 +541,27 @@ private:
     std::vector<std::string>& events;
     bool seen = false;
 };
+
+// While the frame is built no event loop runs: the window makes one of its
+// own, and must be gone before another (the log window's modal one) runs.
+TEST(LoadProgress, GoesAtOnceWhileItsOwnEventLoopIsTheActiveOne)
+{
+    const ProgressDelay immediately(std::chrono::milliseconds(0));
+    wxEventLoopBase* const running = wxEventLoopBase::GetActive();
+    wxWeakRef<wxProgressDialog> window;
+    wxEventLoopBase::SetActive(nullptr);   // as before the main loop
+    {
+        LoadProgress progress;
+        progress.step(0, 3, "a");
+        window = progress.window();
+    }
+    EXPECT_FALSE(window) << "its destruction was put off";
+    // Another loop active, as when the log's window shows: nothing of the
+    // progress window is left for its idle time (a framework assertion
+    // would fail the test there).
+    wxEventLoopBase::SetActive(running);
+    settle();
+}
 
 TEST(LoadProgress, ComesAndGoesBeforeTheFrameAndItsLog)
 {
