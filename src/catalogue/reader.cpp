@@ -243,15 +243,15 @@ std::uint64_t catalogueNeed(std::uint64_t size)
 
 bool readCatalogueFile(const wxString& path, std::string& bytes, const CatalogueSizeCheck& mayRead)
 {
-    const wxCharBuffer name = path.fn_str();
+    const std::string name(static_cast<const char*>(path.fn_str()));
     struct stat info;
     // Looked at before opening: opening a FIFO for reading waits for a
     // writer, and a socket cannot be opened at all.
-    if (stat(name.data(), &info) == 0 && !S_ISREG(info.st_mode))
+    if (stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
         return refuseSpecial(path, info.st_mode);
     // O_NONBLOCK: should the file have been swapped for a FIFO meanwhile,
     // opening it does not wait; it is then refused below.
-    const int fd = open(name.data(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         wxLogSysError(_("can't open file '%s'"), path);   // as the framework's file says it
         return false;

@@ -210,8 +210,8 @@ MemoryRoom systemMemoryRoom()
 {
     MemoryRoom room;
     char text[4096];
-    uint64_t kB;
     if (readSmall("/proc/meminfo", text, sizeof text) != 0) {
+        uint64_t kB;
         if (findField(text, "MemAvailable:", kB))
             room.system = kB * 1024;
         if (findField(text, "MemTotal:", kB))

@@ -121,8 +121,11 @@ DecodeNeed jpegNeed(const ByteSource& file, std::uint64_t length)
     source.manager.term_source = termSource;
     source.manager.bytes_in_buffer = 0;
     source.manager.next_input_byte = nullptr;
+    // Read through cinfo.src by the callbacks above.
+    // cppcheck-suppress unreadVariable
     source.file = &file;
     source.length = length;
+    // cppcheck-suppress unreadVariable
     source.at = 0;
 
     DecodeNeed result;
