@@ -212,7 +212,7 @@ namespace {
 
 // What kind of file that is not a regular one `mode` stands for, as the
 // report names it.
-const char* kindOf(mode_t mode)
+wxString kindOf(mode_t mode)
 {
     if (S_ISFIFO(mode))
         return "FIFO";
