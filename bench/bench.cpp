@@ -71,7 +71,8 @@ extern "C" {
 #include "imageshow.h"
 #include "main.h"
 #include "memory/budget.h"
-#include "picture/size.h"
+#include "picture/handlers.h"
+#include "picture/libraryneed.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -1408,6 +1409,8 @@ private:
             area.x, area.y, with.str().c_str(), without.str().c_str());
         frame->Destroy();
         settle();
+    }
+
     // The memory checks: the load through the system's figures against the
     // same load through a budget that reads nothing, and the checks alone
     // (header read, need, budget read) per picture.
@@ -1453,9 +1456,13 @@ private:
             for (int run = 0; run < opt.runs; ++run) {
                 auto t0 = Clock::now();
                 uint64_t sum = 0;
-                for (const auto& head : heads)
-                    sum += pictureNeed(type, readPictureSize(type, head.data(), head.size()),
-                                       head.size());
+                for (const auto& head : heads) {
+                    // As the loader asks: the decoder's library reads the header.
+                    const MemorySource source(head.data(), head.size());
+                    DecodeNeed need;
+                    libraryNeed(type, source, head.size(), need);
+                    sum += need.bytes;
+                }
                 headers.runs.push_back(msSince(t0) + (sum == 0 ? 1e-9 : 0));
                 t0 = Clock::now();
                 for (int i = 0; i < 1000; ++i)
