@@ -254,6 +254,40 @@ std::vector<unsigned char> tiff(bool big, uint32_t w, uint32_t h)
     return b;
 }
 
+// A little-endian BigTIFF: 64-bit offsets and counts, entries of 20 bytes;
+// its sizes as LONG8, which only BigTIFF has.
+std::vector<unsigned char> bigTiff(uint64_t w, uint64_t h)
+{
+    auto u64 = [](uint64_t v) {
+        std::vector<unsigned char> b;
+        for (int i = 0; i < 8; ++i)
+            b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+        return b;
+    };
+    std::vector<unsigned char> b;
+    append(b, std::string("II+\0", 4));
+    append(b, le16(8));
+    append(b, le16(0));
+    append(b, u64(16));
+    append(b, u64(8));
+    auto entry = [&](unsigned tag, unsigned type, uint64_t value) {
+        append(b, le16(tag));
+        append(b, le16(type));
+        append(b, u64(1));
+        append(b, u64(value));
+    };
+    entry(256, 16, w);   // LONG8
+    entry(257, 16, h);
+    entry(258, 3, 8);
+    entry(262, 3, 2);
+    entry(273, 16, 200);
+    entry(277, 3, 3);
+    entry(278, 3, 16);
+    entry(279, 16, 3 * w * 16);
+    append(b, u64(0));
+    return b;
+}
+
 std::vector<unsigned char> bmp(int32_t w, int32_t h, bool core = false)
 {
     std::vector<unsigned char> b = bytes({'B', 'M'});
@@ -427,6 +461,7 @@ TEST(LibraryNeed, EachLibraryGivesTheSizeItWillDecode)
          5000, 3000, 15000000 * 7 + 4 * MB},
         {"big-endian TIFF", wxBITMAP_TYPE_TIFF, tiff(true, 1234, 567), 1234, 567,
          1234 * 567 * 7 + 4 * MB},
+        {"BigTIFF", wxBITMAP_TYPE_TIFF, bigTiff(3000, 2000), 3000, 2000, 6000000 * 7 + 4 * MB},
         {"TIFF whose directory lies past its end", wxBITMAP_TYPE_TIFF,
          truncated(tiff(false, 5000, 3000), 70010), 0, 0, MB},
     };
