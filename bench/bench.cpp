@@ -79,6 +79,7 @@ extern "C" {
 #include "picture/bmp.h"
 #include "picture/handlers.h"
 #include "picture/ico.h"
+#include "picture/libraryneed.h"
 #include "picture/size.h"
 
 #include <X11/Xatom.h>
@@ -1572,9 +1573,13 @@ private:
             for (int run = 0; run < opt.runs; ++run) {
                 auto t0 = Clock::now();
                 uint64_t sum = 0;
-                for (const auto& head : heads)
-                    sum += pictureNeed(type, readPictureSize(type, head.data(), head.size()),
-                                       head.size());
+                for (const auto& head : heads) {
+                    // As the loader asks: the decoder's library reads the header.
+                    const MemorySource source(head.data(), head.size());
+                    DecodeNeed need;
+                    libraryNeed(type, source, head.size(), need);
+                    sum += need.bytes;
+                }
                 headers.runs.push_back(msSince(t0) + (sum == 0 ? 1e-9 : 0));
                 t0 = Clock::now();
                 for (int i = 0; i < 1000; ++i)

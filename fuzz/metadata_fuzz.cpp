@@ -12,6 +12,28 @@
 #include "picture/exif.h"
 #include "picture/metadata.h"
 
+namespace {
+
+using Pixels = std::vector<unsigned char>;
+
+// The pixels where a conversion's arithmetic is at its limits: black,
+// white, each channel and each pair of channels saturated alone, the
+// darkest levels, and a ramp of greys and colours between.
+Pixels extremes()
+{
+    Pixels p;
+    for (int r : {0, 255})
+        for (int g : {0, 255})
+            for (int b : {0, 255})
+                p.insert(p.end(), {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)});
+    p.insert(p.end(), {1, 1, 1, 254, 254, 254, 255, 1, 1, 1, 255, 1, 1, 1, 255});
+    for (int i = 0; i < 16; ++i)
+        p.insert(p.end(), {std::uint8_t(i * 17), std::uint8_t(255 - i * 17), std::uint8_t(i * 5)});
+    return p;
+}
+
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const int orientation = exifOrientation(data, size);
@@ -28,17 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (meta.orientation < 0 || meta.orientation > 8 || meta.icc.size() > maxProfileSize)
             std::abort();
         if (!meta.icc.empty()) {
-            unsigned char pixels[3 * 16];
-            for (std::size_t i = 0; i < sizeof pixels; ++i)
-                pixels[i] = static_cast<unsigned char>(i * 17);
-            convertPixels(pixels, 16, meta.icc);
+            Pixels pixels = extremes();
+            convertPixels(pixels.data(), pixels.size() / 3, meta.icc);
             isSrgbProfile(meta.icc);
         }
     }
     // The bytes themselves as a profile.
     if (size >= 132) {
-        unsigned char pixels[3 * 4] = {0, 0, 0, 255, 255, 255, 128, 64, 32, 1, 2, 3};
-        convertPixels(pixels, 4, std::vector<unsigned char>(data, data + size));
+        Pixels pixels = extremes();
+        convertPixels(pixels.data(), pixels.size() / 3, std::vector<unsigned char>(data, data + size));
     }
     return 0;
 }

@@ -20,10 +20,13 @@ LoadProgress::LoadProgress() = default;
 
 LoadProgress::~LoadProgress()
 {
-    if (dialog) {
-        dialog->Hide();   // now: destruction waits for the next idle time
-        dialog->Destroy();
-    }
+    // Deleted here, not left to Destroy(): the window made its own event
+    // loop the active one when it came (the load runs before the main
+    // loop), and must go while that loop is still the active one. Put off
+    // to the next idle time, its destruction would run inside the log
+    // window's modal loop, which fails the framework's check that the
+    // active loop was not changed.
+    delete dialog;
 }
 
 wxString LoadProgress::timeLeftText(double seconds)

@@ -1,4 +1,16 @@
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <limits>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <wx/filefn.h>
 #include <wx/weakref.h>
 
 #include "catalogue/reader.h"
@@ -159,6 +171,12 @@ struct Startup
             dir.write("photos.xml", *document);
         frame = new MyFrame("Visualisation de photos", wxPoint(50, 50), wxSize(450, 340));
     }
+    // `make` puts what stands for the catalogue in the test's folder.
+    explicit Startup(const std::function<void()>& make)
+    {
+        make();
+        frame = new MyFrame("Visualisation de photos", wxPoint(50, 50), wxSize(450, 340));
+    }
     ~Startup() { frame->Destroy(); }
 
     TempDir dir;
@@ -194,6 +212,81 @@ TEST(LoadFailure, EmptyFile)
     expectMalformedBox(s);
     EXPECT_TRUE(s.log.has(wxLOG_Error, "XML parsing error: 'no element found' at line 1"))
         << s.log.dump();
+}
+
+// A catalogue that is not a regular file is refused before it is opened
+// for reading: a FIFO would wait for a writer before any window shows, a
+// device such as /dev/zero would be read until memory ran out.
+TEST(LoadFailure, ACatalogueThatIsNotARegularFileGetsTheBoxAtOnce)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void()> make;
+        const char* kind;
+    } cases[] = {
+        {"FIFO", [] { ASSERT_EQ(mkfifo("photos.xml", 0600), 0); }, "FIFO"},
+        {"link to /dev/zero", [] { ASSERT_EQ(symlink("/dev/zero", "photos.xml"), 0); }, "device"},
+        {"link to /dev/null", [] { ASSERT_EQ(symlink("/dev/null", "photos.xml"), 0); }, "device"},
+        {"socket",
+         [] {
+             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             ASSERT_GE(fd, 0);
+             sockaddr_un address = {};
+             address.sun_family = AF_UNIX;
+             std::strcpy(address.sun_path, "photos.xml");
+             ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+             close(fd);   // the socket file stays
+         },
+         "socket"},
+        {"folder", [] { ASSERT_TRUE(wxMkdir("photos.xml")); }, "directory"},
+    };
+    for (const auto& c : cases) {
+        const Startup s(c.make);
+        expectMalformedBox(s);
+        EXPECT_TRUE(s.log.has(wxLOG_Error,
+                              wxString::Format("The catalogue 'photos.xml' is not a regular file "
+                                               "but a %s: it is not read.",
+                                               c.kind)))
+            << c.what << "\n" << s.log.dump();
+    }
+}
+
+// The document is read only when the memory check admits what reading and
+// parsing it take, as a picture is decoded only then.
+TEST(LoadFailure, ACatalogueTooLargeForTheMemoryLeftIsNotRead)
+{
+    std::string document = wrap("<photo><nom>a</nom><img>a.png</img></photo>");
+    document += std::string(size_t{1} << 20, ' ');   // white space after the root: well-formed
+    for (const bool fits : {true, false}) {
+        const uint64_t need = catalogueNeed(document.size());
+        // The picture's own need counted too, so that it is decoded.
+        const BudgetFeed feed(roomOf(fits ? need + (uint64_t{8} << 20) : need - 1));
+        const Startup s([&document] {
+            std::ofstream("photos.xml", std::ios::binary) << document;   // in the test's folder
+            writePicture("a.png", 4, 3, *wxRED);
+        });
+        if (fits) {
+            EXPECT_TRUE(s.dialogs.shown.empty());
+            EXPECT_EQ(s.frame->catalogue.size(), 1u);
+            EXPECT_TRUE(s.log.entries.empty()) << s.log.dump();
+        } else {
+            expectMalformedBox(s);
+            EXPECT_TRUE(s.log.has(wxLOG_Error,
+                                  wxString::Format("The catalogue 'photos.xml' (%zu bytes) is too "
+                                                   "large for the memory left: it is not read.",
+                                                   document.size())))
+                << s.log.dump();
+        }
+    }
+}
+
+TEST(CatalogueNeed, CountsTheBytesTheirTextsAndTheParserAndSaturates)
+{
+    EXPECT_EQ(catalogueNeed(0), uint64_t{1} << 20);
+    EXPECT_EQ(catalogueNeed(1000), 5000 + (uint64_t{1} << 20));
+    EXPECT_EQ(catalogueNeed(std::numeric_limits<uint64_t>::max() / 4),
+              std::numeric_limits<uint64_t>::max());
 }
 
 TEST(LoadFailure, MalformedDocumentsLeaveNothingBehind)
@@ -370,6 +463,7 @@ TEST(HostileCatalogue, UndecodableTextIsUnreadable)
 
 #include <wx/eventfilter.h>
 #include <wx/button.h>
+#include <wx/evtloop.h>
 #include <wx/progdlg.h>
 
 namespace {
@@ -447,6 +541,27 @@ private:
     std::vector<std::string>& events;
     bool seen = false;
 };
+
+// While the frame is built no event loop runs: the window makes one of its
+// own, and must be gone before another (the log window's modal one) runs.
+TEST(LoadProgress, GoesAtOnceWhileItsOwnEventLoopIsTheActiveOne)
+{
+    const ProgressDelay immediately(std::chrono::milliseconds(0));
+    wxEventLoopBase* const running = wxEventLoopBase::GetActive();
+    wxWeakRef<wxProgressDialog> window;
+    wxEventLoopBase::SetActive(nullptr);   // as before the main loop
+    {
+        LoadProgress progress;
+        progress.step(0, 3, "a");
+        window = progress.window();
+    }
+    EXPECT_FALSE(window) << "its destruction was put off";
+    // Another loop active, as when the log's window shows: nothing of the
+    // progress window is left for its idle time (a framework assertion
+    // would fail the test there).
+    wxEventLoopBase::SetActive(running);
+    settle();
+}
 
 TEST(LoadProgress, ComesAndGoesBeforeTheFrameAndItsLog)
 {

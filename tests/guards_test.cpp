@@ -193,11 +193,15 @@ TEST(Guards, WhatTheFuzzerFoundIsReportedNotFatal)
     wxArrayString files;
     wxDir::GetAllFiles(wxString::FromUTF8(PHOTOVIEWER_SOURCE_DIR "/fuzz/regressions"), &files);
     ASSERT_FALSE(files.empty());
+    // The same room whatever the machine has free: 4 GB beyond the reserve.
+    const BudgetFeed room(roomOf(uint64_t{4} << 30));
     for (const wxString& path : files) {
         wxImage image;
         LogCapture log;
-        loadPicture(image, path);
-        EXPECT_TRUE(image.IsOk() || !log.entries.empty())
+        // Left out for lack of memory is an outcome its caller counts and
+        // reports (the load's summary).
+        const PictureLoad result = loadPicture(image, path);
+        EXPECT_TRUE(image.IsOk() || !log.entries.empty() || result == PictureLoad::noMemory)
             << wxFileName(path).GetFullName() << ": neither a picture nor a report";
     }
 }

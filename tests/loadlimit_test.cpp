@@ -21,25 +21,12 @@
 #include "load/loadpicture.h"
 #include "main.h"
 #include "memory/budget.h"
-#include "picture/size.h"
+#include "picture/file.h"
 #include "testutil.h"
 
+#include <zlib.h>
+
 namespace {
-
-// Feeds the loader's budget with the test's figures while it exists.
-class BudgetFeed
-{
-public:
-    explicit BudgetFeed(const MemoryRoom& room)
-        : previous(MemoryBudget::process().setSource([this] { return figures; })), figures(room)
-    {
-    }
-    ~BudgetFeed() { MemoryBudget::process().setSource(previous); }
-
-private:
-    MemoryBudget::Source previous;
-    MemoryRoom figures;
-};
 
 std::string catalogueOf(const std::vector<std::string>& images)
 {
@@ -58,6 +45,9 @@ std::vector<unsigned char> fileBytes(const wxString& name)
     return bytes;
 }
 
+// The size the memory check reads, by the path the loader takes: the
+// decoder's library or reader for JPEG, PNG, TIFF and GIF, the size table
+// for the others.
 TEST(PictureHeaderFiles, TheFrameworksOwnFilesGiveTheirSize)
 {
     TempDir dir;
@@ -68,10 +58,14 @@ TEST(PictureHeaderFiles, TheFrameworksOwnFilesGiveTheirSize)
         // Icons are at most 256 pixels a side.
         const int w = type == wxBITMAP_TYPE_ICO ? 200 : 321, h = 123;
         writePicture("picture", w, h, wxColour(10, 200, 30), type);
-        const std::vector<unsigned char> bytes = fileBytes("picture");
-        const PictureSize s = readPictureSize(type, bytes.data(), bytes.size());
+        wxFile file("picture");
+        PictureFile picture(file);
+        wxImageHandler* handler = wxImage::FindHandler(type);
+        ASSERT_NE(handler, nullptr) << type;
+        const DecodeNeed s = decodeNeed(handler, picture, uint64_t(picture.GetLength()));
         EXPECT_EQ(s.width, uint32_t(w)) << type;
         EXPECT_EQ(s.height, uint32_t(h)) << type;
+        EXPECT_GE(s.bytes, uint64_t(w) * h * 3) << type;
     }
 }
 
@@ -113,6 +107,51 @@ TEST(MemoryShortage, PicturesThatDoNotFitAreListedWithoutThemInOneReport)
         } else {
             EXPECT_TRUE(log.entries.empty()) << log.dump();
         }
+    }
+}
+
+// Each photo left out is named in the verbose log by the load that counts
+// it; the summary stays the one report of the usual log. A picture larger
+// than the framework's picture can hold is left out the same way, not
+// called damaged.
+TEST(MemoryShortage, EachPhotoLeftOutIsNamedInTheVerboseLog)
+{
+    TempDir dir;
+    writePicture("big.png", 1000, 800, *wxRED);
+    // A PNG's header claiming 27000 x 27000: more than wxImage can hold.
+    {
+        wxImage small(4, 4);
+        small.SaveFile("huge.png", wxBITMAP_TYPE_PNG);
+        std::vector<unsigned char> bytes = fileBytes("huge.png");
+        for (int i = 0; i < 2; ++i) {
+            const uint32_t v = 27000;
+            const unsigned char be[4] = {0, 0, uint8_t(v >> 8), uint8_t(v & 255)};
+            std::copy(be, be + 4, bytes.begin() + 16 + 4 * i);
+        }
+        const uLong crc = crc32(0, bytes.data() + 12, 17);
+        for (int k = 0; k < 4; ++k)
+            bytes[29 + k] = uint8_t(crc >> (24 - 8 * k));
+        wxFile("huge.png", wxFile::write).Write(bytes.data(), bytes.size());
+    }
+    dir.write("photos.xml", catalogueOf({"big.png", "huge.png"}));
+    for (const bool verbose : {false, true}) {
+        const BudgetFeed feed(roomOf(3 * (uint64_t{1} << 20)));
+        const bool wasVerbose = wxLog::GetVerbose();
+        wxLog::SetVerbose(verbose);
+        LogCapture log;
+        Catalogue catalogue;
+        ASSERT_TRUE(readCatalogue("photos.xml", catalogue));
+        wxLog::SetVerbose(wasVerbose);
+        ASSERT_EQ(catalogue.size(), 2u);
+        EXPECT_FALSE(catalogue[0]->image.IsOk());
+        EXPECT_FALSE(catalogue[1]->image.IsOk());
+        EXPECT_TRUE(log.has(wxLOG_Error, L"Mémoire insuffisante : 2 photos sur 2 n'ont pas été chargées."))
+            << log.dump();
+        EXPECT_EQ(log.entries.size(), verbose ? 3u : 1u) << log.dump();
+        EXPECT_EQ(log.has(wxLOG_Info, "Photo 2 ('photo 1'): its picture 'huge.png' was not loaded "
+                                      "for lack of memory."),
+                  verbose)
+            << log.dump();
     }
 }
 

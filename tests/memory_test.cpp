@@ -7,7 +7,11 @@
 
 #include "loadprogress.h"
 #include "memory/budget.h"
+#include "picture/libraryneed.h"
+#include "picture/picturelimit.h"
 #include "picture/size.h"
+
+#include <zlib.h>
 
 namespace {
 
@@ -44,6 +48,50 @@ TEST(MemoryDecision, APictureFitsOnlyWithTheReserveLeftUnderEveryLimit)
     };
     for (const auto& c : cases)
         EXPECT_EQ(pictureFits(c.room, c.need, c.reserve), c.fits) << c.what;
+}
+
+TEST(MemoryReserveTest, WithNoLimitTheDesktopKeepsAGigabyteOrATenth)
+{
+    const MemoryReserve base = MemoryBudget::reserve;
+    const uint64_t GB = uint64_t{1} << 30;
+    const struct
+    {
+        const char* what;
+        MemoryRoom room;
+        uint64_t kept;
+    } cases[] = {
+        {"no limit, 24 GB machine", {20 * GB, none, none, 24 * GB}, 24 * GB / 10},
+        {"no limit, 4 GB machine", {2 * GB, none, none, 4 * GB}, GB},
+        {"no limit, exactly 10 GB", {2 * GB, none, none, 10 * GB}, GB},
+        {"no limit, machine unknown", {2 * GB, none, none, 0}, GB},
+        {"under a cgroup limit", {20 * GB, 3 * GB, none, 24 * GB}, base.memory},
+        {"under an address-space limit", {20 * GB, none, 3 * GB, 24 * GB}, base.memory},
+    };
+    for (const auto& c : cases) {
+        const MemoryReserve r = reserveIn(c.room, base);
+        EXPECT_EQ(r.memory, c.kept) << c.what;
+        EXPECT_EQ(r.addressSpace, base.addressSpace) << c.what;
+    }
+}
+
+TEST(MemoryReserveTest, TheBudgetKeepsItWhenNoLimitIsSet)
+{
+    const uint64_t GB = uint64_t{1} << 30;
+    MemoryRoom room{3 * GB, none, none, 32 * GB};   // a tenth: 3.2 GB kept
+    MemoryBudget& budget = MemoryBudget::process();
+    const MemoryBudget::Source previous = budget.setSource([&room] { return room; });
+    EXPECT_FALSE(budget.admit(MB));
+    room.system = 4 * GB;
+    const uint64_t left = 4 * GB - 32 * GB / 10;
+    budget.setSource([&room] { return room; });   // read afresh
+    EXPECT_FALSE(budget.admit(left + 1));
+    budget.setSource([&room] { return room; });
+    EXPECT_TRUE(budget.admit(left));
+    // The same free memory under a cgroup limit: only the process's reserve.
+    room = {4 * GB, 4 * GB, none, 32 * GB};
+    budget.setSource([&room] { return room; });
+    EXPECT_TRUE(budget.admit(4 * GB - MemoryBudget::reserve.memory));
+    budget.setSource(previous);
 }
 
 // A budget fed by the test: the room it is told, and how often it asks.
@@ -125,8 +173,11 @@ std::vector<unsigned char> be32(uint32_t v)
     return bytes({int(v >> 24), int(v >> 16 & 255), int(v >> 8 & 255), int(v & 255)});
 }
 
-// A JPEG's start: an APP segment (and fill bytes) before the frame header.
-std::vector<unsigned char> jpeg(int sof, unsigned w, unsigned h, int components)
+// A JPEG's start: an APP segment (and fill bytes) before the frame header,
+// then the header of its first scan, which holds `inScan` of its components
+// (all when 0); each component sampled 2 x 2 for the first with `subsampled`.
+std::vector<unsigned char> jpeg(int sof, unsigned w, unsigned h, int components,
+                                bool subsampled = true, int inScan = 0)
 {
     std::vector<unsigned char> b = bytes({0xFF, 0xD8, 0xFF, 0xE0});
     append(b, be16(16));
@@ -138,18 +189,33 @@ std::vector<unsigned char> jpeg(int sof, unsigned w, unsigned h, int components)
     append(b, be16(w));
     b.push_back(static_cast<unsigned char>(components));
     for (int c = 0; c < components; ++c)
-        append(b, bytes({c + 1, c == 0 ? 0x22 : 0x11, 0}));
+        append(b, bytes({c + 1, c == 0 && subsampled ? 0x22 : 0x11, 0}));
+    const int scanned = inScan == 0 ? components : inScan;
+    append(b, bytes({0xFF, 0xDA}));
+    append(b, be16(6 + 2 * scanned));
+    b.push_back(static_cast<unsigned char>(scanned));
+    for (int c = 0; c < scanned; ++c)
+        append(b, bytes({c + 1, 0}));
+    const bool progressive = sof == 0xC2;
+    append(b, bytes({0, progressive ? 0 : 63, 0}));
     return b;
 }
 
-std::vector<unsigned char> png(uint32_t w, uint32_t h)
+// A PNG's signature, IHDR (its checksum wrong with `badCrc`) and the start
+// of its data.
+std::vector<unsigned char> png(uint32_t w, uint32_t h, bool badCrc = false)
 {
     std::vector<unsigned char> b = bytes({0x89, 'P', 'N', 'G', 13, 10, 26, 10});
     append(b, be32(13));
-    append(b, "IHDR");
-    append(b, be32(w));
-    append(b, be32(h));
-    append(b, bytes({8, 6, 0, 0, 0}));
+    std::vector<unsigned char> chunk;
+    append(chunk, std::string("IHDR"));
+    append(chunk, be32(w));
+    append(chunk, be32(h));
+    append(chunk, bytes({8, 6, 0, 0, 0}));
+    append(b, chunk);
+    append(b, be32(uint32_t(crc32(0, chunk.data(), uInt(chunk.size()))) ^ (badCrc ? 1u : 0u)));
+    append(b, be32(2));
+    append(b, std::string("IDAT\x78\x9c", 6));
     return b;
 }
 
@@ -164,7 +230,7 @@ std::vector<unsigned char> tiff(bool big, uint32_t w, uint32_t h)
     const uint32_t dir = 70000;
     append(b, u32(dir));
     b.resize(dir, 0);
-    append(b, u16(4));
+    append(b, u16(8));
     auto entry = [&](unsigned tag, unsigned type, uint32_t value) {
         append(b, u16(tag));
         append(b, u16(type));
@@ -178,9 +244,47 @@ std::vector<unsigned char> tiff(bool big, uint32_t w, uint32_t h)
     };
     entry(256, 4, w);   // LONG
     entry(257, 3, h);   // SHORT
+    entry(258, 3, 8);
+    entry(262, 3, 2);   // RGB
+    entry(273, 4, 8);   // the strip's offset and length, past the file's end
     entry(277, 3, 3);
     entry(278, 3, h);   // one strip: all the raw pixels at once
+    entry(279, 4, 3 * w * h);
     append(b, u32(0));
+    return b;
+}
+
+// A little-endian BigTIFF: 64-bit offsets and counts, entries of 20 bytes;
+// its sizes as LONG8, which only BigTIFF has.
+std::vector<unsigned char> bigTiff(uint64_t w, uint64_t h)
+{
+    auto u64 = [](uint64_t v) {
+        std::vector<unsigned char> b;
+        for (int i = 0; i < 8; ++i)
+            b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+        return b;
+    };
+    std::vector<unsigned char> b;
+    append(b, std::string("II+\0", 4));
+    append(b, le16(8));
+    append(b, le16(0));
+    append(b, u64(16));
+    append(b, u64(8));
+    auto entry = [&](unsigned tag, unsigned type, uint64_t value) {
+        append(b, le16(tag));
+        append(b, le16(type));
+        append(b, u64(1));
+        append(b, u64(value));
+    };
+    entry(256, 16, w);   // LONG8
+    entry(257, 16, h);
+    entry(258, 3, 8);
+    entry(262, 3, 2);
+    entry(273, 16, 200);
+    entry(277, 3, 3);
+    entry(278, 3, 16);
+    entry(279, 16, 3 * w * 16);
+    append(b, u64(0));
     return b;
 }
 
@@ -270,57 +374,29 @@ TEST(PictureHeader, GivesTheSizeOfEachLargeFormatAndNothingForDamagedHeaders)
         wxBitmapType type;
         std::vector<unsigned char> file;
         uint32_t width, height;
-        bool progressive;
     } cases[] = {
-        {"baseline JPEG after APP0 and fill bytes", wxBITMAP_TYPE_JPEG, jpeg(0xC0, 4000, 3000, 3),
-         4000, 3000, false},
-        {"progressive JPEG", wxBITMAP_TYPE_JPEG, jpeg(0xC2, 6000, 4000, 3), 6000, 4000, true},
-        {"largest JPEG", wxBITMAP_TYPE_JPEG, jpeg(0xC1, 65535, 65535, 1), 65535, 65535, false},
-        {"JPEG whose height comes later (DNL)", wxBITMAP_TYPE_JPEG, jpeg(0xC0, 640, 0, 3), 0, 0,
-         false},
-        {"JPEG cut in its frame header", wxBITMAP_TYPE_JPEG,
-         truncated(jpeg(0xC0, 640, 480, 3), 26), 0, 0, false},
-        {"JPEG with image data before any frame", wxBITMAP_TYPE_JPEG,
-         bytes({0xFF, 0xD8, 0xFF, 0xDA, 0, 2}), 0, 0, false},
-        {"JPEG with a segment of length 0", wxBITMAP_TYPE_JPEG, bytes({0xFF, 0xD8, 0xFF, 0xE1, 0, 0}),
-         0, 0, false},
-        {"not a JPEG", wxBITMAP_TYPE_JPEG, text("GIF89a"), 0, 0, false},
-        {"PNG", wxBITMAP_TYPE_PNG, png(4000, 3000), 4000, 3000, false},
-        {"PNG claiming 60000 x 60000", wxBITMAP_TYPE_PNG, png(60000, 60000), 60000, 60000, false},
-        {"PNG cut in IHDR", wxBITMAP_TYPE_PNG, truncated(png(4000, 3000), 20), 0, 0, false},
-        {"PNG of width 0", wxBITMAP_TYPE_PNG, png(0, 3000), 0, 0, false},
-        {"little-endian TIFF, directory past 64 KB", wxBITMAP_TYPE_TIFF, tiff(false, 5000, 3000),
-         5000, 3000, false},
-        {"big-endian TIFF", wxBITMAP_TYPE_TIFF, tiff(true, 1234, 567), 1234, 567, false},
-        {"TIFF whose directory lies past its end", wxBITMAP_TYPE_TIFF,
-         truncated(tiff(false, 5000, 3000), 70010), 0, 0, false},
-        {"BMP", wxBITMAP_TYPE_BMP, bmp(1024, 768), 1024, 768, false},
-        {"BMP stored top down", wxBITMAP_TYPE_BMP, bmp(1024, -768), 1024, 768, false},
-        {"OS/2 BMP", wxBITMAP_TYPE_BMP, bmp(300, 200, true), 300, 200, false},
-        {"BMP of negative width", wxBITMAP_TYPE_BMP, bmp(-5, 10), 0, 0, false},
-        {"BMP claiming 100000 x 100000", wxBITMAP_TYPE_BMP, bmp(100000, 100000), 100000, 100000,
-         false},
-        {"GIF", wxBITMAP_TYPE_GIF, text(std::string("GIF89a\x20\x03\x58\x02", 10)), 800, 600,
-         false},
-        {"GIF cut in its screen", wxBITMAP_TYPE_GIF, text("GIF89a\x20"), 0, 0, false},
+        {"BMP", wxBITMAP_TYPE_BMP, bmp(1024, 768), 1024, 768},
+        {"BMP stored top down", wxBITMAP_TYPE_BMP, bmp(1024, -768), 1024, 768},
+        {"OS/2 BMP", wxBITMAP_TYPE_BMP, bmp(300, 200, true), 300, 200},
+        {"BMP of negative width", wxBITMAP_TYPE_BMP, bmp(-5, 10), 0, 0},
+        {"BMP claiming 100000 x 100000", wxBITMAP_TYPE_BMP, bmp(100000, 100000), 100000, 100000},
         {"PNM with a comment", wxBITMAP_TYPE_PNM, text("P6\n# made by hand\n 640\t480\n255\n"), 640,
-         480, false},
-        {"PNM without a height", wxBITMAP_TYPE_PNM, text("P5 640"), 0, 0, false},
-        {"PNM of an absurd width", wxBITMAP_TYPE_PNM, text("P6 99999999999 2 255 "), 0, 0, false},
-        {"TGA", wxBITMAP_TYPE_TGA, tga(2048, 1536), 2048, 1536, false},
-        {"PCX", wxBITMAP_TYPE_PCX, pcx(10, 20, 809, 619), 800, 600, false},
-        {"PCX whose corners are crossed", wxBITMAP_TYPE_PCX, pcx(10, 20, 5, 619), 0, 0, false},
-        {"icon: its largest picture", wxBITMAP_TYPE_ICO, ico(), 300, 200, false},
-        {"icon cut before its pictures", wxBITMAP_TYPE_ICO, truncated(ico(), 30), 0, 0, false},
-        {"a format read without its size", wxBITMAP_TYPE_XPM, text("/* XPM */"), 0, 0, false},
-        {"an empty file", wxBITMAP_TYPE_JPEG, {}, 0, 0, false},
+         480},
+        {"PNM without a height", wxBITMAP_TYPE_PNM, text("P5 640"), 0, 0},
+        {"PNM of an absurd width", wxBITMAP_TYPE_PNM, text("P6 99999999999 2 255 "), 0, 0},
+        {"TGA", wxBITMAP_TYPE_TGA, tga(2048, 1536), 2048, 1536},
+        {"PCX", wxBITMAP_TYPE_PCX, pcx(10, 20, 809, 619), 800, 600},
+        {"PCX whose corners are crossed", wxBITMAP_TYPE_PCX, pcx(10, 20, 5, 619), 0, 0},
+        {"icon: its largest picture", wxBITMAP_TYPE_ICO, ico(), 300, 200},
+        {"icon cut before its pictures", wxBITMAP_TYPE_ICO, truncated(ico(), 30), 0, 0},
+        {"a format read without its size", wxBITMAP_TYPE_XPM, text("/* XPM */"), 0, 0},
+        {"an empty file", wxBITMAP_TYPE_BMP, {}, 0, 0},
     };
     for (const auto& c : cases) {
         const PictureSize s = readPictureSize(c.type, c.file.data(), c.file.size());
         EXPECT_EQ(s.width, c.width) << c.what;
         EXPECT_EQ(s.height, c.height) << c.what;
         EXPECT_EQ(s.known(), c.width != 0) << c.what;
-        EXPECT_EQ(s.progressive, c.progressive) << c.what;
     }
 }
 
@@ -330,25 +406,93 @@ TEST(PictureNeed, CountsTheDecodersBuffersAndTheCorrectionsCopy)
     s.width = 4000;
     s.height = 3000;
     const uint64_t pixels = 12000000;
-    // RGB, then the larger of the decoder's buffers and the 4-byte copy.
-    EXPECT_GE(pictureNeed(wxBITMAP_TYPE_JPEG, s, 0), pixels * 7);
-    EXPECT_LT(pictureNeed(wxBITMAP_TYPE_JPEG, s, 0), pixels * 7 + 2 * MB);
-    // Progressive: the coefficients of three components, 2 bytes each.
-    PictureSize p = s;
-    p.progressive = true;
-    EXPECT_GE(pictureNeed(wxBITMAP_TYPE_JPEG, p, 0), pixels * 9);
-    // PNG: RGB, alpha and the framework's rows of 4 bytes a pixel.
-    EXPECT_GE(pictureNeed(wxBITMAP_TYPE_PNG, s, 0), pixels * 8);
-    // TIFF: libtiff's raster and the undecoded strip.
-    PictureSize t = s;
-    t.rawStrip = pixels * 3;
-    EXPECT_GE(pictureNeed(wxBITMAP_TYPE_TIFF, t, 0), pixels * 11);
+    // BMP: RGB and alpha, then the larger of a row and the 4-byte copy.
+    EXPECT_GE(pictureNeed(wxBITMAP_TYPE_BMP, s, 0), pixels * 8);
+    EXPECT_LT(pictureNeed(wxBITMAP_TYPE_BMP, s, 0), pixels * 8 + 2 * MB);
+    // TGA: the whole picture's pixels before conversion.
+    EXPECT_GE(pictureNeed(wxBITMAP_TYPE_TGA, s, 0), pixels * 8);
     // Unknown size: a bound from the file's length.
     EXPECT_GE(pictureNeed(wxBITMAP_TYPE_XPM, PictureSize(), 1000000), 32000000u);
     // A forged size does not wrap around.
     PictureSize huge;
     huge.width = huge.height = 0xFFFFFFFFu;
-    EXPECT_EQ(pictureNeed(wxBITMAP_TYPE_PNG, huge, 0), none);
+    EXPECT_EQ(pictureNeed(wxBITMAP_TYPE_BMP, huge, 0), none);
+}
+
+// The libraries under the framework's handlers read the header they then
+// decode: the size, and the need of what they hold while decoding.
+TEST(LibraryNeed, EachLibraryGivesTheSizeItWillDecode)
+{
+    const struct
+    {
+        const char* what;
+        wxBitmapType type;
+        std::vector<unsigned char> file;
+        uint32_t width, height;
+        uint64_t least;   // bytes of the need, at least; at most 4 MB more (rows, tables)
+    } cases[] = {
+        {"baseline JPEG after APP0 and fill bytes", wxBITMAP_TYPE_JPEG, jpeg(0xC0, 4000, 3000, 3),
+         4000, 3000, 12000000 * 7},
+        // Every coefficient held: 2 bytes each of 3 full components.
+        {"progressive JPEG", wxBITMAP_TYPE_JPEG, jpeg(0xC2, 6000, 4000, 3, false), 6000, 4000,
+         24000000 * 9},
+        {"baseline JPEG of a scan per component", wxBITMAP_TYPE_JPEG,
+         jpeg(0xC0, 6000, 4000, 3, false, 1), 6000, 4000, 24000000 * 9},
+        {"JPEG of libjpeg's largest size", wxBITMAP_TYPE_JPEG, jpeg(0xC1, 65500, 65500, 1), 65500,
+         65500, uint64_t{65500} * 65500 * 7},
+        {"JPEG beyond it", wxBITMAP_TYPE_JPEG, jpeg(0xC1, 65501, 100, 1), 0, 0, MB},
+        {"JPEG whose height comes later (DNL)", wxBITMAP_TYPE_JPEG, jpeg(0xC0, 640, 0, 3), 0, 0, MB},
+        {"JPEG cut in its frame header", wxBITMAP_TYPE_JPEG,
+         truncated(jpeg(0xC0, 640, 480, 3), 26), 0, 0, MB},
+        {"JPEG with image data before any frame", wxBITMAP_TYPE_JPEG,
+         bytes({0xFF, 0xD8, 0xFF, 0xDA, 0, 2}), 0, 0, MB},
+        {"not a JPEG", wxBITMAP_TYPE_JPEG, text("GIF89a"), 0, 0, MB},
+        {"an empty file", wxBITMAP_TYPE_JPEG, {}, 0, 0, MB},
+        {"PNG", wxBITMAP_TYPE_PNG, png(4000, 3000), 4000, 3000, 12000000 * 8},
+        {"PNG claiming 60000 x 60000", wxBITMAP_TYPE_PNG, png(60000, 60000), 60000, 60000,
+         uint64_t{3600000000} * 8},
+        {"PNG beyond libpng's limit", wxBITMAP_TYPE_PNG, png(1000001, 1), 0, 0, MB},
+        {"PNG whose IHDR fails its checksum", wxBITMAP_TYPE_PNG, png(4000, 3000, true), 0, 0, MB},
+        {"PNG cut in IHDR", wxBITMAP_TYPE_PNG, truncated(png(4000, 3000), 20), 0, 0, MB},
+        {"PNG of width 0", wxBITMAP_TYPE_PNG, png(0, 3000), 0, 0, MB},
+        // A raster of 4 bytes a pixel and the picture; libtiff reads the
+        // one uncompressed strip in pieces of a few rows.
+        {"little-endian TIFF, directory past 64 KB", wxBITMAP_TYPE_TIFF, tiff(false, 5000, 3000),
+         5000, 3000, 15000000 * 7 + 4 * MB},
+        {"big-endian TIFF", wxBITMAP_TYPE_TIFF, tiff(true, 1234, 567), 1234, 567,
+         1234 * 567 * 7 + 4 * MB},
+        {"BigTIFF", wxBITMAP_TYPE_TIFF, bigTiff(3000, 2000), 3000, 2000, 6000000 * 7 + 4 * MB},
+        {"TIFF whose directory lies past its end", wxBITMAP_TYPE_TIFF,
+         truncated(tiff(false, 5000, 3000), 70010), 0, 0, MB},
+    };
+    for (const auto& c : cases) {
+        const MemorySource source(c.file.data(), c.file.size());
+        DecodeNeed n;
+        ASSERT_TRUE(libraryNeed(c.type, source, c.file.size(), n)) << c.what;
+        EXPECT_EQ(n.width, c.width) << c.what;
+        EXPECT_EQ(n.height, c.height) << c.what;
+        EXPECT_GE(n.bytes, c.least) << c.what;
+        EXPECT_LE(n.bytes, c.least + 4 * MB) << c.what;
+    }
+    DecodeNeed n;
+    EXPECT_FALSE(libraryNeed(wxBITMAP_TYPE_BMP, MemorySource(nullptr, 0), 0, n));
+}
+
+// wxImage::Create sizes its data in int: 3 bytes a pixel within INT_MAX.
+TEST(FrameworkPicture, HoldsWhatItsIntArithmeticCanSize)
+{
+    const struct
+    {
+        uint64_t width, height;
+        bool holds;
+    } cases[] = {
+        {26754, 26754, true},  {26755, 26755, false}, {26000, 27000, true}, {27000, 27000, false},
+        {40000, 30000, false}, {1, 715827882, true},  {1, 715827883, false}, {715827882, 1, true},
+        {715827883, 1, false}, {0, 10, false},        {10, 0, false},       {1, 1, true},
+        {uint64_t{1} << 32, 1, false}, {uint64_t{1} << 40, uint64_t{1} << 40, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(frameworkCanHold(c.width, c.height), c.holds) << c.width << " x " << c.height;
 }
 
 TEST(TimeLeft, SaysAboutHowLongInFrench)

@@ -233,6 +233,60 @@ TEST(Colour, MatrixShaperAgreesWithLittleCmsAndSrgbIsLeftAlone)
     EXPECT_EQ(untouched, pixels);
 }
 
+// A matrix-shaper profile whose conversion to sRGB is `toSrgb`, a matrix
+// on linear values, with a gamma of 1: its colorants are sRGB's through it.
+Bytes colorantProfile(const double toSrgb[3][3])
+{
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
+                                     cmsSigBlueColorantTag};
+    double m[3][3];
+    for (int c = 0; c < 3; ++c) {
+        const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(srgb, tags[c]));
+        m[0][c] = xyz->X;
+        m[1][c] = xyz->Y;
+        m[2][c] = xyz->Z;
+    }
+    cmsCloseProfile(srgb);
+    const cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+    cmsToneCurve* curves[3] = {linear, linear, linear};
+    cmsHPROFILE p = cmsCreateRGBProfile(&d65, &primaries, curves);
+    cmsFreeToneCurve(linear);
+    for (int c = 0; c < 3; ++c) {
+        cmsCIEXYZ xyz = {0, 0, 0};
+        for (int k = 0; k < 3; ++k) {
+            xyz.X += m[0][k] * toSrgb[k][c];
+            xyz.Y += m[1][k] * toSrgb[k][c];
+            xyz.Z += m[2][k] * toSrgb[k][c];
+        }
+        cmsWriteTag(p, tags[c], &xyz);
+    }
+    return profileBytes(p);
+}
+
+// The largest entries the converter accepts, in rows that sum far past
+// what 32-bit arithmetic holds: lit pixels come out saturated, never
+// wrapped round to black.
+TEST(Colour, ExtremeColorantsSaturateInsteadOfOverflowing)
+{
+    const double positive[3][3] = {{15.9, 15.9, 15.9}, {0, 1, 0}, {-15.9, -15.9, -15.9}};
+    const Bytes icc = colorantProfile(positive);
+    // Black, white and each channel or pair saturated: linear 0 or 1 under
+    // any transfer curve, so that what comes out is the matrix's alone.
+    const Bytes pixels = {255, 255, 255, 255, 255, 0, 255, 0, 255, 0, 255, 255,
+                          255, 0,   0,   0,   255, 0, 0,   0, 255, 0, 0,   0};
+    Bytes ours = pixels;
+    ASSERT_TRUE(convertPixels(ours.data(), ours.size() / 3, icc));
+    for (std::size_t i = 0; i + 3 <= pixels.size(); i += 3) {
+        const bool lit = pixels[i] || pixels[i + 1] || pixels[i + 2];
+        EXPECT_EQ(ours[i], lit ? 255 : 0) << i / 3;        // the first row's sum, saturated
+        EXPECT_EQ(ours[i + 1], pixels[i + 1]) << i / 3;    // the identity row
+        EXPECT_EQ(ours[i + 2], 0) << i / 3;                // the third's, clipped at black
+    }
+}
+
 wxImage numbered(int w, int h)
 {
     wxImage image(w, h, false);

@@ -377,4 +377,28 @@ TEST_F(PictureTest, APngWithGammaIsShownInSrgb)
     EXPECT_TRUE(log.entries.empty()) << log.dump();
 }
 
+// A profile whose colorants are at the limit the converter accepts, made by
+// tests/hostile/make-colorant-png: bright pixels saturate, none wraps round.
+TEST(PictureColour, ExtremeColorantsOfAPngProfileSaturate)
+{
+    LogCapture log;
+    wxImage image;
+    ASSERT_EQ(loadPicture(image, wxString::FromUTF8(PHOTOVIEWER_SOURCE_DIR
+                                                    "/fuzz/regressions/png-colorant-overflow.png")),
+              PictureLoad::decoded);
+    ASSERT_EQ(image.GetSize(), wxSize(4, 2));
+    const unsigned char channels[8][3] = {{0, 0, 0},   {255, 255, 255}, {255, 0, 0}, {0, 255, 0},
+                                          {0, 0, 255}, {255, 255, 0},   {255, 0, 255}, {0, 255, 255}};
+    for (int i = 0; i < 8; ++i) {
+        const int x = i % 4, y = i / 4;
+        const bool lit = channels[i][0] || channels[i][1] || channels[i][2];
+        EXPECT_EQ(image.GetRed(x, y), lit ? 255 : 0) << i;
+        // The profile's fixed-point colorants leave the identity row a few
+        // thousandths off, which the large rows beside it magnify.
+        EXPECT_NEAR(image.GetGreen(x, y), channels[i][1], 3) << i;
+        EXPECT_EQ(image.GetBlue(x, y), 0) << i;
+    }
+    EXPECT_TRUE(log.entries.empty()) << log.dump();
+}
+
 }  // namespace

@@ -16,6 +16,8 @@
 #include <wx/string.h>
 #include <wx/window.h>
 
+#include "memory/budget.h"
+
 inline void PrintTo(const wxColour& c, std::ostream* os)
 {
     *os << c.GetAsString(wxC2S_HTML_SYNTAX).utf8_str();
@@ -29,6 +31,33 @@ inline void PrintTo(const wxSize& s, std::ostream* os)
 inline void PrintTo(const wxRect& r, std::ostream* os)
 {
     *os << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
+}
+
+// Feeds the loader's memory budget with the test's figures while it exists,
+// so that what a test admits never depends on the machine's free memory.
+class BudgetFeed
+{
+public:
+    explicit BudgetFeed(const MemoryRoom& room)
+        : previous(MemoryBudget::process().setSource([this] { return figures; })), figures(room)
+    {
+    }
+    ~BudgetFeed() { MemoryBudget::process().setSource(previous); }
+    BudgetFeed(const BudgetFeed&) = delete;
+    BudgetFeed& operator=(const BudgetFeed&) = delete;
+
+private:
+    MemoryBudget::Source previous;
+    MemoryRoom figures;
+};
+
+// A room of `bytes` more than the reserve, by a cgroup's limit (under
+// which the reserve is the process's own).
+inline MemoryRoom roomOf(uint64_t bytes)
+{
+    MemoryRoom room;
+    room.cgroup = MemoryBudget::reserve.memory + bytes;
+    return room;
 }
 
 // Collects what is logged while it exists, instead of showing it.

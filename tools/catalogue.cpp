@@ -42,6 +42,7 @@
 #include "catalogue/check.h"
 #include "catalogue/path.h"
 #include "catalogue/reader.h"
+#include "memory/budget.h"
 #include "picture/exif.h"
 #include "picture/handlers.h"
 
@@ -585,28 +586,6 @@ private:
     int fd = -1;
 };
 
-bool readFile(const std::string& path, std::string& bytes)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char buffer[65536];
-    ssize_t got;
-    while ((got = read(fd, buffer, sizeof buffer)) != 0) {
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int error = errno;
-            close(fd);
-            errno = error;
-            return false;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(fd);
-    return true;
-}
-
 std::string systemError(const char* what, int error)
 {
     return std::string(what) + ": " + std::strerror(error);
@@ -894,13 +873,23 @@ int run(const std::string& folder, const Options& options)
     std::string old;
     const mode_t oldMode = keepOld ? info.st_mode & 07777 : 0;
     std::vector<PhotoTexts> kept;
-    if (keepOld && !readFile(target, old)) {
-        complain(target, systemError("cannot read it to keep a copy; left as it is", errno));
+    // Read once, as the viewer reads it: a regular file only, and only when
+    // it fits in the memory left.
+    const wxString wxTarget(target.c_str(), *wxConvFileName);
+    const CatalogueSizeCheck fits = [](std::uint64_t size) {
+        return MemoryBudget::process().admit(catalogueNeed(size));
+    };
+    if (keepOld && !readCatalogueFile(wxTarget, old, fits)) {
+        std::string why;
+        for (const std::string& m : log.take())
+            why += (why.empty() ? " (" : "; ") + m;
+        complain(target, "cannot read it to keep a copy" + (why.empty() ? why : why + ")") +
+                             "; left as it is");
         return exitNotWritten;
     }
     if (keepOld && options.update) {
         std::string why, unchanged;
-        if (!readCatalogueTexts(wxString(target.c_str(), *wxConvFileName), kept)) {
+        if (!parseCatalogueTexts(old, wxTarget, kept)) {
             for (const std::string& m : log.take())
                 why += (why.empty() ? " (" : "; ") + m;
             complain(target, "the viewer cannot read this catalogue" + (why.empty() ? why : why + ")") +

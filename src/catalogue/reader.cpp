@@ -1,14 +1,18 @@
 #include "catalogue/reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
+#include <limits>
+#include <new>
 
 #include <expat.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/log.h>
-#include <wx/mstream.h>
 #include <wx/translation.h>
-#include <wx/wfstream.h>
 
 #include "catalogue/encoding.h"
 
@@ -204,29 +208,103 @@ bool CatalogueParser::parse(const char* bytes, size_t size)
 
 }
 
-// Reads the document at `path` whole and parses it; false, with the
-// reports in the log, when it cannot be read or is not well-formed.
-static bool parseCatalogue(const wxString& path, CatalogueParser& parser)
+namespace {
+
+// What kind of file that is not a regular one `mode` stands for, as the
+// report names it.
+wxString kindOf(mode_t mode)
 {
-    wxMemoryBuffer document;
-    {
-        wxFileInputStream file(path);   // logs "can't open file" itself
-        if (!file.IsOk())
-            return false;
-        wxMemoryOutputStream bytes;
-        file.Read(bytes);
-        const size_t size = bytes.GetSize();
-        bytes.CopyTo(document.GetWriteBuf(size), size);
-        document.UngetWriteBuf(size);
-    }
-    // The buffer is freed on return: the pictures need the memory more.
-    return parser.parse(static_cast<const char*>(document.GetData()), document.GetDataLen());
+    if (S_ISFIFO(mode))
+        return "FIFO";
+    if (S_ISSOCK(mode))
+        return "socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "device";
+    if (S_ISDIR(mode))
+        return "directory";
+    return "special file";
 }
 
-bool readCatalogueTexts(const wxString& path, std::vector<PhotoTexts>& photos)
+bool refuseSpecial(const wxString& path, mode_t mode)
+{
+    wxLogError(_("The catalogue '%s' is not a regular file but a %s: it is not read."), path,
+               kindOf(mode));
+    return false;
+}
+
+}
+
+std::uint64_t catalogueNeed(std::uint64_t size)
+{
+    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    constexpr std::uint64_t fixed = std::uint64_t{1} << 20;
+    return size > (most - fixed) / 5 ? most : size * 5 + fixed;
+}
+
+bool readCatalogueFile(const wxString& path, std::string& bytes, const CatalogueSizeCheck& mayRead)
+{
+    const std::string name(static_cast<const char*>(path.fn_str()));
+    struct stat info;
+    // Looked at before opening: opening a FIFO for reading waits for a
+    // writer, and a socket cannot be opened at all.
+    if (stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return refuseSpecial(path, info.st_mode);
+    // O_NONBLOCK: should the file have been swapped for a FIFO meanwhile,
+    // opening it does not wait; it is then refused below.
+    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        wxLogSysError(_("can't open file '%s'"), path);   // as the framework's file says it
+        return false;
+    }
+    struct Closer
+    {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+    if (fstat(fd, &info) != 0) {
+        wxLogSysError(_("can't open file '%s'"), path);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode))
+        return refuseSpecial(path, info.st_mode);
+
+    const std::uint64_t size = std::uint64_t(info.st_size);
+    if ((mayRead && !mayRead(size)) || size > bytes.max_size()) {
+        wxLogError(_("The catalogue '%s' (%llu bytes) is too large for the memory left: it is not read."),
+                   path, static_cast<unsigned long long>(size));
+        return false;
+    }
+    try {
+        bytes.resize(size_t(size));
+    } catch (const std::bad_alloc&) {
+        wxLogError(_("The catalogue '%s' (%llu bytes) is too large for the memory left: it is not read."),
+                   path, static_cast<unsigned long long>(size));
+        return false;
+    }
+    // The size it had when opened is all that is read: a file that grows
+    // meanwhile cannot make the read go on.
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = read(fd, &bytes[got], bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            wxLogSysError(_("Read error on file '%s'"), path);
+            return false;
+        }
+        if (n == 0)
+            break;   // it shrank
+        got += size_t(n);
+    }
+    bytes.resize(got);
+    return true;
+}
+
+bool parseCatalogueTexts(const std::string& document, const wxString& path,
+                         std::vector<PhotoTexts>& photos)
 {
     CatalogueParser parser(path);
-    if (!parseCatalogue(path, parser))
+    if (!parser.parse(document.data(), document.size()))
         return false;
     if (photos.empty())
         photos.swap(parser.photos);
@@ -235,3 +313,12 @@ bool readCatalogueTexts(const wxString& path, std::vector<PhotoTexts>& photos)
     return true;
 }
 
+bool readCatalogueTexts(const wxString& path, std::vector<PhotoTexts>& photos,
+                        const CatalogueSizeCheck& mayRead)
+{
+    std::string document;
+    if (!readCatalogueFile(path, document, mayRead))
+        return false;
+    // The bytes are freed on return: the pictures need the memory more.
+    return parseCatalogueTexts(document, path, photos);
+}

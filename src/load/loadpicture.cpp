@@ -14,9 +14,28 @@
 #include "memory/budget.h"
 #include "picture/file.h"
 #include "picture/finish.h"
+#include "picture/libraryneed.h"
+#include "picture/picturelimit.h"
 #include "picture/sized.h"
 #include "picture/size.h"
 #include "picture/warnings.h"
+
+DecodeNeed decodeNeed(wxImageHandler* handler, PictureFile& picture, uint64_t length)
+{
+    if (auto* sized = dynamic_cast<SizedImageHandler*>(handler))
+        return sized->readNeed(picture, length);
+    const wxBitmapType type = handler->GetType();
+    DecodeNeed need;
+    if (libraryNeed(type, picture, length, need))
+        return need;
+    const PictureSize size = readPictureSize(
+        type, [&picture](uint64_t at, unsigned char* out, size_t n) { return picture.read(at, out, n); },
+        length);
+    need.width = size.width;
+    need.height = size.height;
+    need.bytes = pictureNeed(type, size, length);
+    return need;
+}
 
 PictureLoad loadPicture(wxImage& image, const wxString& img)
 {
@@ -46,20 +65,12 @@ PictureLoad loadPicture(wxImage& image, const wxString& img)
                 const wxBitmapType type = handler->GetType();
                 const uint64_t length = picture.GetLength() == wxInvalidOffset
                                             ? 0 : uint64_t(picture.GetLength());
-                // A handler of ours sizes the picture with its own header
-                // pass; the framework's are read by the size table.
-                auto* sized = dynamic_cast<SizedImageHandler*>(handler);
-                const uint64_t need =
-                    sized ? std::max<uint64_t>(sized->readNeed(picture, length).bytes, 1)
-                          : pictureNeed(type,
-                                        readPictureSize(type,
-                                                        [&picture](uint64_t at, unsigned char* out,
-                                                                   size_t n) {
-                                                            return picture.read(at, out, n);
-                                                        },
-                                                        length),
-                                        length);
-                if (!MemoryBudget::process().admit(need))
+                const DecodeNeed need = decodeNeed(handler, picture, length);
+                // Beyond what the framework's picture can hold, the decoder
+                // would fail as on a damaged file: left out as too large.
+                if (need.known() && !frameworkCanHold(need.width, need.height))
+                    return PictureLoad::noMemory;
+                if (!MemoryBudget::process().admit(std::max<uint64_t>(need.bytes, 1)))
                     return PictureLoad::noMemory;
                 AllocationWatch watch;
                 try {
@@ -74,7 +85,7 @@ PictureLoad loadPicture(wxImage& image, const wxString& img)
                     return PictureLoad::noMemory;
                 }
                 if (!image.IsOk())
-                    return watch.ranOutOfMemory(need) ? PictureLoad::noMemory : PictureLoad::failed;
+                    return watch.ranOutOfMemory(need.bytes) ? PictureLoad::noMemory : PictureLoad::failed;
                 return PictureLoad::decoded;
             }
         }

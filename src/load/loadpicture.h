@@ -1,8 +1,13 @@
 #ifndef PHOTOVIEWER_LOAD_LOADPICTURE_H
 #define PHOTOVIEWER_LOAD_LOADPICTURE_H
 
+#include <cstdint>
+
 #include <wx/image.h>
 #include <wx/string.h>
+
+#include "picture/file.h"
+#include "picture/sized.h"
 
 // What became of a picture file.
 enum class PictureLoad
@@ -11,6 +16,13 @@ enum class PictureLoad
     failed,     // missing, unrecognised or undecodable: reported in the log
     noMemory    // not decoded, or its decoding failed, for lack of memory: not reported
 };
+
+// The picture that `handler`, the first to claim the file `picture` of
+// `length` bytes, will decode and the memory its decoding takes, as the
+// decoder reads its header: a handler of ours by its own header pass, the
+// framework's JPEG, PNG and TIFF handlers by their libraries' reading, the
+// framework's other readers by the size table.
+DecodeNeed decodeNeed(wxImageHandler* handler, PictureFile& picture, std::uint64_t length);
 
 // Decodes the picture file at `path` into `image` with the first registered
 // image handler that recognises its content, when the memory it needs is

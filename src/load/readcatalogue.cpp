@@ -1,10 +1,12 @@
 #include "load/readcatalogue.h"
 
 #include <wx/log.h>
+#include <wx/translation.h>
 
 #include "catalogue/reader.h"
 #include "load/loadpicture.h"
 #include "memory/allocationwatch.h"
+#include "memory/budget.h"
 
 // The photos left without their pictures, one error for each cause.
 static void reportUnloaded(size_t noMemory, size_t stopped, size_t total)
@@ -24,7 +26,11 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
     // Before anything is logged: see DecodeLog.
     const DecodeLog decodeLog;
     std::vector<PhotoTexts> photos;
-    if (!readCatalogueTexts(path, photos))
+    // The document is read only when it fits in memory with the reserve
+    // left, as a picture is decoded only then.
+    if (!readCatalogueTexts(path, photos, [](uint64_t size) {
+            return MemoryBudget::process().admit(catalogueNeed(size));
+        }))
         return false;
 
     // Only a well-formed catalogue gets records: decoding starts here. Each
@@ -37,8 +43,13 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
         if (stopped == 0 && observer && !observer(i, total, f[0]))
             stopped = total - i;
         auto photo = std::make_unique<Photo>(int(i), f[0], f[2], f[3], f[4]);
-        if (stopped == 0 && loadPicture(photo->image, f[1]) == PictureLoad::noMemory)
+        if (stopped == 0 && loadPicture(photo->image, f[1]) == PictureLoad::noMemory) {
             ++noMemory;
+            // The summary below counts it; which photo it was is told here,
+            // for whoever asks the log for details.
+            wxLogVerbose(_("Photo %zu ('%s'): its picture '%s' was not loaded for lack of memory."),
+                         i + 1, f[0], f[1]);
+        }
         catalogue.push_back(std::move(photo));
         for (wxString& text : photos[i].fields)
             wxString().swap(text);

@@ -30,6 +30,14 @@ uint64_t MemoryRoom::least() const
     return std::min({system, cgroup, addressSpace});
 }
 
+MemoryReserve reserveIn(const MemoryRoom& room, const MemoryReserve& base)
+{
+    if (room.limited())
+        return base;
+    const uint64_t desktop = std::max(uint64_t{1} << 30, room.physical / 10);
+    return {std::max(base.memory, desktop), base.addressSpace};
+}
+
 bool pictureFits(const MemoryRoom& room, uint64_t need, const MemoryReserve& reserve)
 {
     auto leaves = [need](uint64_t figure, uint64_t kept) {
@@ -202,9 +210,13 @@ MemoryRoom systemMemoryRoom()
 {
     MemoryRoom room;
     char text[4096];
-    uint64_t kB;
-    if (readSmall("/proc/meminfo", text, sizeof text) != 0 && findField(text, "MemAvailable:", kB))
-        room.system = kB * 1024;
+    if (readSmall("/proc/meminfo", text, sizeof text) != 0) {
+        uint64_t kB;
+        if (findField(text, "MemAvailable:", kB))
+            room.system = kB * 1024;
+        if (findField(text, "MemTotal:", kB))
+            room.physical = kB * 1024;
+    }
     room.cgroup = cgroupRoom();
     struct rlimit limit;
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
@@ -253,13 +265,13 @@ bool MemoryBudget::admit(uint64_t need)
                                 ? MemoryRoom::unlimited
                                 : 2 * need + (uint64_t{32} << 20);
     if (!haveRoom || now - readAt > std::chrono::milliseconds(100) ||
-        !pictureFits(less(room, taken), margin, reserve)) {
+        !pictureFits(less(room, taken), margin, reserveIn(room, reserve))) {
         room = read();
         taken = 0;
         readAt = now;
         haveRoom = true;
     }
-    if (!pictureFits(less(room, taken), need, reserve))
+    if (!pictureFits(less(room, taken), need, reserveIn(room, reserve)))
         return false;
     taken = taken > MemoryRoom::unlimited - need ? MemoryRoom::unlimited : taken + need;
     return true;

@@ -15,8 +15,12 @@ struct MemoryRoom
     uint64_t system = unlimited;        // the system's available memory
     uint64_t cgroup = unlimited;        // its control group's limit less its use
     uint64_t addressSpace = unlimited;  // its address-space limit less its size
+    uint64_t physical = 0;              // the machine's memory (MemTotal); 0 when unknown
 
     uint64_t least() const;
+    // Whether a limit of the process's own (its cgroup's, its address
+    // space's) applies, rather than only what the system has free.
+    bool limited() const { return cgroup != unlimited || addressSpace != unlimited; }
 };
 
 // What is kept for everything but the pictures: of memory (the system's and
@@ -29,12 +33,18 @@ struct MemoryReserve
     uint64_t addressSpace;
 };
 
+// The reserve kept in `room`: under a limit of the process's own, `base`;
+// with none, the process would take the machine's free memory down to that
+// reserve and leave the rest of the desktop nothing, so of memory at least
+// max(1 GiB, 10 % of the machine's memory) is kept.
+MemoryReserve reserveIn(const MemoryRoom& room, const MemoryReserve& base);
+
 // Whether a picture that needs `need` bytes may be decoded in `room` and
 // still leave the reserve for everything else.
 bool pictureFits(const MemoryRoom& room, uint64_t need, const MemoryReserve& reserve);
 
 // What the process can still have, as the system tells it now: MemAvailable
-// from /proc/meminfo; the tightest memory limit of its cgroup and the groups
+// from /proc/meminfo (and MemTotal, the machine's memory); the tightest memory limit of its cgroup and the groups
 // above it (v2 memory.max less memory.current, v1 memory.limit_in_bytes
 // less memory.usage_in_bytes, the inactive file cache of the group counted
 // as free since the kernel takes it back before refusing); RLIMIT_AS less

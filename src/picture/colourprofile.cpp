@@ -126,7 +126,7 @@ public:
                     sum += inverse[r][k] * mIn[k][c];
                 if (!std::isfinite(sum) || std::fabs(sum) > 16)
                     return false;
-                matrix[r][c] = static_cast<std::int32_t>(std::lround(sum * 4096));
+                matrix[r][c] = std::lround(sum * 4096);
                 identity = identity && std::fabs(sum - (r == c)) < 0.002;
             }
         encode = srgbTable().data();
@@ -143,18 +143,21 @@ public:
     {
         const unsigned char* enc = encode;
         for (std::size_t i = 0; i < pixels; ++i, p += 3) {
-            const std::int32_t r = lin[0][p[0]], g = lin[1][p[1]], b = lin[2][p[2]];
+            // In 64 bits: build() admits entries up to 16 (65536 here) and a
+            // level is up to encodeSteps - 1, so a row of three such products
+            // reaches 3.2e9, past a 32-bit int once its entries pass 10.7.
+            const std::int64_t r = lin[0][p[0]], g = lin[1][p[1]], b = lin[2][p[2]];
             for (int c = 0; c < 3; ++c) {
-                const std::int32_t v =
-                    (matrix[c][0] * r + matrix[c][1] * g + matrix[c][2] * b + 2048) >> 12;
-                p[c] = enc[std::clamp<std::int32_t>(v, 0, encodeSteps - 1)];
+                const std::int64_t v =
+                    (matrix[c][0] * r + matrix[c][1] * g + matrix[c][2] * b + 2048) / 4096;
+                p[c] = enc[std::clamp<std::int64_t>(v, 0, encodeSteps - 1)];
             }
         }
     }
 
 private:
     std::uint16_t lin[3][256] = {};
-    std::int32_t matrix[3][3] = {};
+    std::int64_t matrix[3][3] = {};
     const unsigned char* encode = nullptr;
     bool identity = false;
 };

@@ -1,6 +1,7 @@
 #include "picture/gif.h"
 
 #include "picture/handlers.h"
+#include "picture/needarith.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,11 +20,15 @@
 
 namespace {
 
-// giflib reads through this: the stream, and the first bytes it gave,
-// which hold the version that giflib itself does not keep.
+// giflib reads through this: the stream, or the file's bytes from an
+// offset, and the first bytes it gave, which hold the version that giflib
+// itself does not keep.
 struct Source
 {
-    wxInputStream* stream;
+    wxInputStream* stream = nullptr;
+    const ByteSource* file = nullptr;   // when there is no stream
+    uint64_t at = 0;
+    uint64_t length = 0;
     unsigned char head[6] = {};
     size_t headLength = 0;
 };
@@ -33,8 +38,14 @@ int readBytes(GifFileType* gif, GifByteType* buffer, int size)
     auto* source = static_cast<Source*>(gif->UserData);
     if (size <= 0)
         return 0;
-    source->stream->Read(buffer, size_t(size));
-    const size_t got = source->stream->LastRead();
+    size_t got = 0;
+    if (source->stream) {
+        source->stream->Read(buffer, size_t(size));
+        got = source->stream->LastRead();
+    } else if (source->at < source->length) {
+        got = source->file->read(source->at, buffer, size_t(size));
+        source->at += got;
+    }
     for (size_t i = 0; i < got && source->headLength < sizeof source->head; ++i)
         source->head[source->headLength++] = buffer[i];
     return int(got);
@@ -117,14 +128,20 @@ bool readExtension(GifFileType* gif, Preamble& preamble)
 
 // The most pixels that `bytes` of image data can encode: each LZW code is at
 // least 2 bits wide and stands for at most 4096 pixels.
-bool mayHold(wxInputStream& stream, size_t pixels)
+bool mayHold(uint64_t bytes, size_t pixels)
 {
-    const wxFileOffset length = stream.GetLength();
-    const wxFileOffset at = stream.TellI();
+    return pixels / 4096 / 4 <= bytes;
+}
+
+bool mayHold(const Source& source, size_t pixels)
+{
+    if (!source.stream)
+        return source.at > source.length || mayHold(source.length - source.at, pixels);
+    const wxFileOffset length = source.stream->GetLength();
+    const wxFileOffset at = source.stream->TellI();
     if (length == wxInvalidOffset || at == wxInvalidOffset || at > length)
         return true;   // nothing to measure against
-    const unsigned long long bytes = static_cast<unsigned long long>(length - at);
-    return pixels / 4096 / 4 <= bytes;
+    return mayHold(static_cast<uint64_t>(length - at), pixels);
 }
 
 // A decoded frame: palette indices, row by row from the top.
@@ -191,10 +208,11 @@ bool convert(const Frame& frame, const std::vector<GifColorType>& map, const Pre
         pal[3 * i + 2] = map[size_t(i)].Blue;
     }
 
-    image->Create(frame.width, frame.height, false);
-    image->SetType(wxBITMAP_TYPE_GIF);
-    if (!image->IsOk())
+    // The type is set only on a picture that exists: setting it on one
+    // that Create could not make fails an assertion.
+    if (!image->Create(frame.width, frame.height, false) || !image->IsOk())
         return false;
+    image->SetType(wxBITMAP_TYPE_GIF);
 
     if (preamble.transparent != -1) {
         unsigned char* const clear = pal + 3 * size_t(preamble.transparent);
@@ -346,7 +364,7 @@ bool GifHandler::LoadFile(wxImage* image, wxInputStream& stream, bool verbose, i
             return fail(formatError);
         const std::vector<GifColorType> palette(map->Colors, map->Colors + map->ColorCount);
         const size_t pixels = size_t(desc.Width) * size_t(desc.Height);
-        if (!mayHold(stream, pixels)) {
+        if (!mayHold(source, pixels)) {
             return fail(wxString::Format(
                 _("GIF: the picture claims %d x %d pixels, more than its data can hold."),
                 desc.Width, desc.Height));
@@ -376,6 +394,38 @@ bool GifHandler::LoadFile(wxImage* image, wxInputStream& stream, bool verbose, i
         image->Destroy();
         return fail(_("GIF: not enough memory."));
     }
+}
+
+DecodeNeed GifHandler::readNeed(const ByteSource& file, uint64_t length)
+{
+    DecodeNeed need;
+    need.bytes = need::fixed;   // a file refused before its frame
+    try {
+        Source source;
+        source.file = &file;
+        source.length = length;
+        GifFile gif = open(source);
+        if (!gif || (isAnimation(source) && (gif->SWidth == 0 || gif->SHeight == 0)))
+            return need;
+        Preamble ignored;
+        if (findFrame(gif.get(), 0, ignored) != Found::Frame)
+            return need;
+        const GifImageDesc& desc = gif->Image;
+        if (desc.Width <= 0 || desc.Height <= 0)
+            return need;
+        const size_t pixels = size_t(desc.Width) * size_t(desc.Height);
+        if (!mayHold(source, pixels))
+            return need;   // LoadFile refuses it here too
+        need.width = uint32_t(desc.Width);
+        need.height = uint32_t(desc.Height);
+        // The frame's palette indices, then the framework's picture of 3
+        // bytes a pixel (with an alpha channel, should the finishing step
+        // give it one).
+        need.bytes = need::peak(pixels, need::mul(pixels, 4), pixels);
+    } catch (const std::bad_alloc&) {
+        // giflib's own allocations are malloc's; the comment's are not.
+    }
+    return need;
 }
 
 bool GifHandler::SaveFile(wxImage* image, wxOutputStream& stream, bool verbose)

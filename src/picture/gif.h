@@ -4,14 +4,19 @@
 #include <wx/image.h>
 #include <wx/stream.h>
 
+#include "picture/sized.h"
+
 // Reads GIF pictures with giflib, giving the pixels, mask colour, palette
 // and comment that the framework's own GIF reader gives for a sound file,
 // and for a damaged one a report instead of reading past its buffers or
 // from memory it never wrote. Writing is left to the framework's encoder.
-class GifHandler : public wxImageHandler
+class GifHandler : public SizedImageHandler
 {
 public:
     GifHandler();
+
+    // The frame that LoadFile decodes, found by the same giflib reading.
+    DecodeNeed readNeed(const ByteSource& file, std::uint64_t length) override;
 
     bool LoadFile(wxImage* image, wxInputStream& stream, bool verbose = true,
                   int index = -1) override;

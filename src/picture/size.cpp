@@ -92,116 +92,6 @@ PictureSize sized(uint32_t w, uint32_t h)
     return s;
 }
 
-// The frame header (SOF) that follows the markers before it; libjpeg reads
-// no further before sizing its buffers.
-PictureSize jpegSize(const Bytes& f)
-{
-    unsigned v;
-    if (!f.u8(0, v) || v != 0xFF || !f.u8(1, v) || v != 0xD8)
-        return {};
-    uint64_t pos = 2;
-    for (int markers = 0; markers < 10000; ++markers) {
-        unsigned b;
-        if (!f.u8(pos, b) || b != 0xFF)
-            return {};
-        unsigned marker;
-        do {   // fill bytes
-            if (!f.u8(++pos, marker))
-                return {};
-        } while (marker == 0xFF);
-        ++pos;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
-            continue;   // markers without a length
-        if (marker == 0xD9 || marker == 0xDA)
-            return {};  // image data before any frame header
-        uint32_t length;
-        if (!f.be16(pos, length) || length < 2)
-            return {};
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
-                           marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            uint32_t h, w;
-            unsigned components;
-            if (length < 8 || !f.be16(pos + 3, h) || !f.be16(pos + 5, w) ||
-                !f.u8(pos + 7, components) || components == 0)
-                return {};
-            PictureSize s = sized(w, h);
-            s.components = components;
-            s.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-            return s;
-        }
-        pos += length;
-    }
-    return {};
-}
-
-PictureSize pngSize(const Bytes& f)
-{
-    uint32_t w, h;
-    if (!f.starts(0, "\x89PNG\r\n\x1a\n") || !f.starts(12, "IHDR") || !f.be32(16, w) ||
-        !f.be32(20, h))
-        return {};
-    return sized(w, h);
-}
-
-// TIFF: the first directory, as libtiff reads the default picture.
-PictureSize tiffSize(const Bytes& f)
-{
-    const bool little = f.starts(0, "II*");
-    if (!little && !f.starts(0, "MM\0*"))
-        return {};
-    if (!little) {
-        unsigned b;   // "MM\0*": starts() stops at the zero
-        if (!f.u8(2, b) || b != 0 || !f.u8(3, b) || b != '*')
-            return {};
-    } else {
-        unsigned b;
-        if (!f.u8(3, b) || b != 0)
-            return {};
-    }
-    auto u16 = [&](uint64_t at, uint32_t& v) { return little ? f.le16(at, v) : f.be16(at, v); };
-    auto u32 = [&](uint64_t at, uint32_t& v) { return little ? f.le32(at, v) : f.be32(at, v); };
-    uint32_t dir, count;
-    if (!u32(4, dir) || !u16(dir, count))
-        return {};
-    uint32_t w = 0, h = 0, samples = 1, bits = 1, rows = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint64_t entry = uint64_t(dir) + 2 + uint64_t(i) * 12;
-        uint32_t tag, type, n, value;
-        if (!u16(entry, tag) || !u16(entry + 2, type) || !u32(entry + 4, n))
-            return {};
-        // A SHORT value sits in the entry's first two bytes, a LONG in all four.
-        const bool ok = type == 3 ? u16(entry + 8, value) : type == 4 ? u32(entry + 8, value)
-                                                                      : false;
-        if (!ok)
-            continue;
-        switch (tag) {
-        case 256: w = value; break;
-        case 257: h = value; break;
-        case 258:
-            // Several samples' sizes are stored elsewhere; the first is read there.
-            if (n > 2 || (n == 2 && type == 4)) {
-                uint32_t first;
-                if (u16(value, first))
-                    bits = first;
-            } else {
-                bits = value;
-            }
-            break;
-        case 277: samples = value; break;
-        case 278: rows = value; break;
-        default: break;
-        }
-    }
-    PictureSize s = sized(w, h);
-    if (s.known()) {
-        const uint64_t stripRows = rows == 0 || rows > h ? h : rows;
-        s.rawStrip = mulSat(mulSat(mulSat(w, stripRows), std::min<uint32_t>(samples, 64)),
-                            (std::min<uint32_t>(bits, 64) + 7) / 8);
-    }
-    return s;
-}
-
 PictureSize bmpSize(const Bytes& f, uint64_t at)
 {
     uint32_t header, w, h;
@@ -219,14 +109,6 @@ PictureSize bmpSize(const Bytes& f, uint64_t at)
         return {};
     const int64_t rows = int32_t(h);
     return sized(w, uint32_t(rows < 0 ? -rows : rows));
-}
-
-PictureSize gifSize(const Bytes& f)
-{
-    uint32_t w, h;
-    if (!(f.starts(0, "GIF87a") || f.starts(0, "GIF89a")) || !f.le16(6, w) || !f.le16(8, h))
-        return {};
-    return sized(w, h);
 }
 
 PictureSize pnmSize(const Bytes& f)
@@ -320,11 +202,7 @@ PictureSize readPictureSize(wxBitmapType type, const ReadAt& readAt, uint64_t fi
 {
     const Bytes f(readAt, fileSize);
     switch (type) {
-    case wxBITMAP_TYPE_JPEG: return jpegSize(f);
-    case wxBITMAP_TYPE_PNG: return pngSize(f);
-    case wxBITMAP_TYPE_TIFF: return tiffSize(f);
     case wxBITMAP_TYPE_BMP: return f.starts(0, "BM") ? bmpSize(f, 14) : PictureSize();
-    case wxBITMAP_TYPE_GIF: return gifSize(f);
     case wxBITMAP_TYPE_PNM: return pnmSize(f);
     case wxBITMAP_TYPE_TGA: return tgaSize(f);
     case wxBITMAP_TYPE_PCX: return pcxSize(f);
@@ -367,34 +245,10 @@ uint64_t pictureNeed(wxBitmapType type, const PictureSize& size, uint64_t fileSi
     const uint64_t correction = mulSat(pixels, 4);
     uint64_t image = rgb, transient = 0;
     switch (type) {
-    case wxBITMAP_TYPE_JPEG:
-        if (size.progressive) {
-            // The whole picture's coefficients, 2 bytes each, in blocks that
-            // fill whole 16 x 16 units, for every component.
-            const uint64_t blocks = mulSat((w + 15) / 16 * 16, (h + 15) / 16 * 16);
-            transient = mulSat(mulSat(blocks, 2), size.components);
-        } else {
-            transient = mulSat(mulSat(w, uint64_t{16} * 4), size.components);   // a band of rows
-        }
-        break;
-    case wxBITMAP_TYPE_PNG:
-        // The framework decodes every row at 4 bytes a pixel before copying.
-        image = addSat(rgb, alpha);
-        transient = addSat(mulSat(pixels, 4), mulSat(h, 24));
-        break;
-    case wxBITMAP_TYPE_TIFF:
-        // libtiff's whole-picture raster of 4 bytes a pixel, and a strip.
-        image = addSat(rgb, alpha);
-        transient = addSat(mulSat(pixels, 4), size.rawStrip);
-        break;
     case wxBITMAP_TYPE_TGA:
         // The whole picture's pixels, up to 4 bytes each, before conversion.
         image = addSat(rgb, alpha);
         transient = mulSat(pixels, 4);
-        break;
-    case wxBITMAP_TYPE_GIF:
-        transient = pixels;   // the frame's palette indices
-        image = addSat(rgb, alpha);
         break;
     case wxBITMAP_TYPE_BMP:
     case wxBITMAP_TYPE_ICO:

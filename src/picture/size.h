@@ -13,9 +13,6 @@ struct PictureSize
 {
     uint32_t width = 0;    // 0 x 0 when the header does not tell
     uint32_t height = 0;
-    unsigned components = 3;      // JPEG: colour components of the frame
-    bool progressive = false;     // JPEG: every coefficient is held while decoding
-    uint64_t rawStrip = 0;        // TIFF: bytes of the largest undecoded strip
 
     bool known() const { return width != 0 && height != 0; }
 };
@@ -25,8 +22,9 @@ struct PictureSize
 using ReadAt = std::function<size_t(uint64_t offset, unsigned char* out, size_t size)>;
 
 // The size the header of a file of `type` (the type of the handler that
-// claimed it) gives, for the formats whose pictures can be large: JPEG,
-// PNG, TIFF, BMP, GIF, PNM, TGA, PCX, ICO and CUR. Damaged or truncated
+// claimed it) gives, for the formats of the framework's readers whose
+// pictures can be large: BMP, PNM, TGA, PCX, ICO and CUR (JPEG, PNG and
+// TIFF are sized by their libraries, see libraryneed.h, GIF by its reader). Damaged or truncated
 // headers and other formats give an unknown size.
 PictureSize readPictureSize(wxBitmapType type, const ReadAt& readAt, uint64_t fileSize);
 PictureSize readPictureSize(wxBitmapType type, const unsigned char* bytes, size_t size);

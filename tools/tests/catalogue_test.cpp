@@ -541,6 +541,29 @@ TEST_F(Folder, UpdateLeavesACatalogueTheViewerCannotReadAlone)
     }
 }
 
+// A FIFO would block the reading, /dev/zero would never end: --update
+// opens neither and leaves both as they are.
+TEST_F(Folder, UpdateLeavesACatalogueThatIsNotARegularFileAloneAtOnce)
+{
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link to /dev/zero");
+        const fs::path catalogue = dir / "photos.xml";
+        fs::remove(catalogue);
+        if (fifo)
+            ASSERT_EQ(mkfifo(catalogue.c_str(), 0600), 0);
+        else
+            fs::create_symlink("/dev/zero", catalogue);
+        const Result run = runMaker({"--update", dir.string()}, base);
+        EXPECT_EQ(run.code, 3);
+        EXPECT_NE(run.err.find("is not a regular file; it is left as it is"), std::string::npos)
+            << run.err;
+        const fs::file_status status = fs::symlink_status(catalogue);
+        EXPECT_TRUE(fifo ? fs::is_fifo(status) : fs::is_symlink(status));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "photos.xml~")));
+        fs::remove(catalogue);
+    }
+}
+
 TEST_F(Folder, RecursiveListsTheSubfoldersWhereTheirNamesSort)
 {
     const struct
