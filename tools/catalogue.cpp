@@ -762,6 +762,14 @@ bool holdsPictures(const std::string& path, int& budget, LogCollector& log,
     return found;
 }
 
+// A backup of the catalogue, read as boundedly as the catalogue itself.
+bool readFile(const std::string& path, std::string& bytes)
+{
+    return readCatalogueFile(wxString(path.c_str(), *wxConvFileName), bytes, [](std::uint64_t size) {
+        return MemoryBudget::process().admit(catalogueNeed(size));
+    });
+}
+
 // Keeps `old`, the catalogue about to be replaced, as photos.xml~. What
 // photos.xml~ held before goes to the next photos.xml.~N~ when it differs
 // from `old` and from every numbered backup: no run loses a catalogue that
