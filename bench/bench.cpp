@@ -80,7 +80,6 @@ extern "C" {
 #include "picture/handlers.h"
 #include "picture/ico.h"
 #include "picture/libraryneed.h"
-#include "picture/size.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

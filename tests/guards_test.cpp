@@ -25,6 +25,8 @@
 #include "photorecord.h"
 #include "picture/finish.h"
 #include "picture/handlers.h"
+#include "picture/libraryneed.h"
+#include "picture/sized.h"
 #include "testutil.h"
 
 namespace {
@@ -206,4 +208,22 @@ TEST(Guards, WhatTheFuzzerFoundIsReportedNotFatal)
     }
 }
 
+}
+
+// The memory check grants each picture what its decoder's own header pass
+// says it needs: every handler the viewer registers must give that figure,
+// by sizing its pictures itself or through its format library.
+TEST(Guards, EveryRegisteredHandlerSizesItsPictures)
+{
+    registerImageHandlers();
+    const unsigned char nothing[1] = {0};
+    const MemorySource empty(nothing, 0);
+    for (wxList::compatibility_iterator node = wxImage::GetHandlers().GetFirst(); node;
+         node = node->GetNext()) {
+        auto* handler = static_cast<wxImageHandler*>(node->GetData());
+        DecodeNeed need;
+        EXPECT_TRUE(dynamic_cast<SizedImageHandler*>(handler) ||
+                    libraryNeed(handler->GetType(), empty, 0, need))
+            << handler->GetName();
+    }
 }

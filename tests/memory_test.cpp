@@ -9,7 +9,6 @@
 #include "memory/budget.h"
 #include "picture/libraryneed.h"
 #include "picture/picturelimit.h"
-#include "picture/size.h"
 
 #include <zlib.h>
 
@@ -288,73 +287,6 @@ std::vector<unsigned char> bigTiff(uint64_t w, uint64_t h)
     return b;
 }
 
-std::vector<unsigned char> bmp(int32_t w, int32_t h, bool core = false)
-{
-    std::vector<unsigned char> b = bytes({'B', 'M'});
-    append(b, le32(0));
-    append(b, le32(0));
-    append(b, le32(54));
-    if (core) {
-        append(b, le32(12));
-        append(b, le16(unsigned(w)));
-        append(b, le16(unsigned(h)));
-        append(b, le16(1));
-        append(b, le16(24));
-        return b;
-    }
-    append(b, le32(40));
-    append(b, le32(uint32_t(w)));
-    append(b, le32(uint32_t(h)));
-    append(b, le16(1));
-    append(b, le16(24));
-    b.resize(54, 0);
-    return b;
-}
-
-std::vector<unsigned char> tga(unsigned w, unsigned h)
-{
-    std::vector<unsigned char> b(18, 0);
-    b[2] = 2;
-    b[12] = static_cast<unsigned char>(w & 255);
-    b[13] = static_cast<unsigned char>(w >> 8);
-    b[14] = static_cast<unsigned char>(h & 255);
-    b[15] = static_cast<unsigned char>(h >> 8);
-    b[16] = 24;
-    return b;
-}
-
-std::vector<unsigned char> pcx(unsigned x0, unsigned y0, unsigned x1, unsigned y1)
-{
-    std::vector<unsigned char> b = bytes({0x0A, 5, 1, 8});
-    append(b, le16(x0));
-    append(b, le16(y0));
-    append(b, le16(x1));
-    append(b, le16(y1));
-    b.resize(128, 0);
-    return b;
-}
-
-// An icon with a 16 x 16 BMP entry and a 300 x 200 PNG entry.
-std::vector<unsigned char> ico()
-{
-    std::vector<unsigned char> b = bytes({0, 0, 1, 0});
-    append(b, le16(2));
-    const uint32_t first = 6 + 2 * 16, second = first + 40;
-    for (uint32_t offset : {first, second}) {
-        b.resize(b.size() + 8, 0);
-        append(b, le32(40));
-        append(b, le32(offset));
-    }
-    append(b, le32(40));
-    append(b, le32(16));
-    append(b, le32(32));   // the colours and the mask
-    append(b, le16(1));
-    append(b, le16(32));
-    b.resize(second, 0);
-    append(b, png(300, 200));
-    return b;
-}
-
 std::vector<unsigned char> text(const std::string& s)
 {
     return std::vector<unsigned char>(s.begin(), s.end());
@@ -364,59 +296,6 @@ std::vector<unsigned char> truncated(std::vector<unsigned char> b, size_t keep)
 {
     b.resize(std::min(b.size(), keep));
     return b;
-}
-
-TEST(PictureHeader, GivesTheSizeOfEachLargeFormatAndNothingForDamagedHeaders)
-{
-    const struct
-    {
-        const char* what;
-        wxBitmapType type;
-        std::vector<unsigned char> file;
-        uint32_t width, height;
-    } cases[] = {
-        {"BMP", wxBITMAP_TYPE_BMP, bmp(1024, 768), 1024, 768},
-        {"BMP stored top down", wxBITMAP_TYPE_BMP, bmp(1024, -768), 1024, 768},
-        {"OS/2 BMP", wxBITMAP_TYPE_BMP, bmp(300, 200, true), 300, 200},
-        {"BMP of negative width", wxBITMAP_TYPE_BMP, bmp(-5, 10), 0, 0},
-        {"BMP claiming 100000 x 100000", wxBITMAP_TYPE_BMP, bmp(100000, 100000), 100000, 100000},
-        {"PNM with a comment", wxBITMAP_TYPE_PNM, text("P6\n# made by hand\n 640\t480\n255\n"), 640,
-         480},
-        {"PNM without a height", wxBITMAP_TYPE_PNM, text("P5 640"), 0, 0},
-        {"PNM of an absurd width", wxBITMAP_TYPE_PNM, text("P6 99999999999 2 255 "), 0, 0},
-        {"TGA", wxBITMAP_TYPE_TGA, tga(2048, 1536), 2048, 1536},
-        {"PCX", wxBITMAP_TYPE_PCX, pcx(10, 20, 809, 619), 800, 600},
-        {"PCX whose corners are crossed", wxBITMAP_TYPE_PCX, pcx(10, 20, 5, 619), 0, 0},
-        {"icon: its largest picture", wxBITMAP_TYPE_ICO, ico(), 300, 200},
-        {"icon cut before its pictures", wxBITMAP_TYPE_ICO, truncated(ico(), 30), 0, 0},
-        {"a format read without its size", wxBITMAP_TYPE_XPM, text("/* XPM */"), 0, 0},
-        {"an empty file", wxBITMAP_TYPE_BMP, {}, 0, 0},
-    };
-    for (const auto& c : cases) {
-        const PictureSize s = readPictureSize(c.type, c.file.data(), c.file.size());
-        EXPECT_EQ(s.width, c.width) << c.what;
-        EXPECT_EQ(s.height, c.height) << c.what;
-        EXPECT_EQ(s.known(), c.width != 0) << c.what;
-    }
-}
-
-TEST(PictureNeed, CountsTheDecodersBuffersAndTheCorrectionsCopy)
-{
-    PictureSize s;
-    s.width = 4000;
-    s.height = 3000;
-    const uint64_t pixels = 12000000;
-    // BMP: RGB and alpha, then the larger of a row and the 4-byte copy.
-    EXPECT_GE(pictureNeed(wxBITMAP_TYPE_BMP, s, 0), pixels * 8);
-    EXPECT_LT(pictureNeed(wxBITMAP_TYPE_BMP, s, 0), pixels * 8 + 2 * MB);
-    // TGA: the whole picture's pixels before conversion.
-    EXPECT_GE(pictureNeed(wxBITMAP_TYPE_TGA, s, 0), pixels * 8);
-    // Unknown size: a bound from the file's length.
-    EXPECT_GE(pictureNeed(wxBITMAP_TYPE_XPM, PictureSize(), 1000000), 32000000u);
-    // A forged size does not wrap around.
-    PictureSize huge;
-    huge.width = huge.height = 0xFFFFFFFFu;
-    EXPECT_EQ(pictureNeed(wxBITMAP_TYPE_BMP, huge, 0), none);
 }
 
 // The libraries under the framework's handlers read the header they then

@@ -17,7 +17,6 @@
 #include "picture/libraryneed.h"
 #include "picture/picturelimit.h"
 #include "picture/sized.h"
-#include "picture/size.h"
 #include "picture/warnings.h"
 
 DecodeNeed decodeNeed(wxImageHandler* handler, PictureFile& picture, uint64_t length)
@@ -28,12 +27,11 @@ DecodeNeed decodeNeed(wxImageHandler* handler, PictureFile& picture, uint64_t le
     DecodeNeed need;
     if (libraryNeed(type, picture, length, need))
         return need;
-    const PictureSize size = readPictureSize(
-        type, [&picture](uint64_t at, unsigned char* out, size_t n) { return picture.read(at, out, n); },
-        length);
-    need.width = size.width;
-    need.height = size.height;
-    need.bytes = pictureNeed(type, size, length);
+    // Every handler registered sizes its own pictures or is asked above; a
+    // handler added without either is granted only what a failed decode of
+    // the file takes, so that the gap shows in the tests rather than in
+    // a check that guesses.
+    need.bytes = length;
     return need;
 }
 
