@@ -5,6 +5,8 @@
 
 #include "picture/gif.h"
 #include "picture/guards.h"
+#include "picture/jxl.h"
+#include "picture/raw.h"
 #include "picture/warnings.h"
 
 void registerImageHandlers()
@@ -13,6 +15,17 @@ void registerImageHandlers()
     replaceGifHandler();        // the framework's GIF reader is not safe on damaged data
     guardFrameworkDecoders();   // nor are some of its other readers
     installBenignWarningFilter();
+    // Many camera raws are TIFF files: their reader asks first, and takes
+    // only what holds a camera's raw data.
+    wxList& handlers = wxImage::GetHandlers();
+    wxList::compatibility_iterator tiff = handlers.GetFirst();
+    while (tiff && static_cast<wxImageHandler*>(tiff->GetData())->GetType() != wxBITMAP_TYPE_TIFF)
+        tiff = tiff->GetNext();
+    if (tiff)
+        handlers.Insert(tiff, new RawHandler);
+    else
+        wxImage::AddHandler(new RawHandler);
+    wxImage::AddHandler(new JxlHandler);
     // The framework's IFF reader sizes its buffers in int: a forged header
     // makes it throw or write far past a buffer of a few bytes. IFF is not
     // one of the catalogue's formats.
