@@ -220,10 +220,19 @@ Container containerOf(const unsigned char* head, std::size_t size)
     return Container::none;
 }
 
-// Whether the first directory of a TIFF file names the camera (Make) or
-// the DNG version: a scanned or exported TIFF picture rarely names a
-// camera, and LibRaw guesses headerless raws from a file's length alone.
-bool namesCamera(const ByteSource& file)
+// What the first directory of a TIFF file tells of a camera raw.
+enum class TiffKind
+{
+    picture,   // an ordinary TIFF picture: the TIFF reader's
+    raw,       // a camera's raw file, even when damaged
+    maybe      // names a camera and holds other pictures: LibRaw decides
+};
+
+// A DNG names its version; the raws of Nikon, Sony and Pentax keep the
+// sensor's data in a sub-directory or mark it as a colour filter array;
+// Canon's CR2 says so after the header. A TIFF exported from a camera's
+// photo names the camera too, but holds one RGB or grey picture.
+TiffKind tiffKind(const ByteSource& file)
 {
     std::vector<unsigned char> head(64 * 1024);
     head.resize(file.read(0, head.data(), head.size()));
@@ -233,27 +242,43 @@ bool namesCamera(const ByteSource& file)
     const auto u32 = [&](ByteReader& r) { return little ? r.le32() : r.be32(); };
     tiff.skip(3);
     const std::uint32_t ifd = u32(tiff);
+    const unsigned char* mark = tiff.take(3);
+    if (mark && std::memcmp(mark, "CR\x02", 3) == 0)
+        return TiffKind::raw;
     if (!tiff.ok() || !tiff.seek(ifd))
-        return false;
+        return TiffKind::picture;
+    bool camera = false, subImages = false, sensor = false;
     const unsigned entries = u16(tiff);
     for (unsigned i = 0; i < entries && tiff.ok(); ++i) {
-        const std::uint16_t tag = u16(tiff);
-        tiff.skip(10);
-        if (tiff.ok() && (tag == 0x010f || tag == 50706))
-            return true;
+        ByteReader entry = tiff.part(tiff.pos(), 12);
+        tiff.skip(12);
+        const std::uint16_t tag = u16(entry);
+        const std::uint16_t type = u16(entry);
+        entry.skip(4);
+        const std::uint32_t value = type == 3 ? u16(entry) : u32(entry);
+        if (!entry.ok())
+            break;
+        if (tag == 50706)   // DNGVersion
+            return TiffKind::raw;
+        camera = camera || tag == 0x010f;   // Make
+        subImages = subImages || tag == 330;   // SubIFDs
+        // PhotometricInterpretation: colour filter array, linear raw
+        sensor = sensor || (tag == 262 && (value == 32803 || value == 34892));
     }
-    return false;
+    const std::uint32_t next = tiff.ok() ? u32(tiff) : 0;
+    if (camera && (subImages || sensor))
+        return TiffKind::raw;
+    return camera && next != 0 ? TiffKind::maybe : TiffKind::picture;
 }
 
-// Whether LibRaw, having opened the file, holds a camera's raw data: a DNG,
-// or sensor data behind a colour filter array (which no TIFF picture of
-// the TIFF reader's has); any raw of the other containers.
-bool holdsRawData(const LibRaw& raw, Container container)
+// Whether LibRaw, having opened the file, holds a camera's raw data: a
+// picture of the sensor behind a colour filter array (which no picture of
+// the TIFF reader's is).
+bool holdsRawData(const LibRaw& raw)
 {
     const libraw_data_t& d = raw.imgdata;
-    if (d.sizes.width == 0 || d.sizes.height == 0)
-        return false;
-    return container == Container::other || d.idata.dng_version != 0 || d.idata.filters != 0;
+    return d.sizes.width != 0 && d.sizes.height != 0 &&
+           (d.idata.dng_version != 0 || d.idata.filters != 0);
 }
 
 // The Exif orientation of LibRaw's flip, whose bits are: 1 mirror the
@@ -363,14 +388,18 @@ wxString reportOf(int code, const Trouble& trouble)
 
 bool isCameraRaw(const ByteSource& file, std::uint64_t length)
 {
+    // Claimed by their structure, so that a damaged raw is reported as one.
     unsigned char head[12];
     const Container container = containerOf(head, file.read(0, head, sizeof head));
-    if (container == Container::none || (container == Container::tiff && !namesCamera(file)))
-        return false;
+    if (container != Container::tiff)
+        return container == Container::other;
+    const TiffKind kind = tiffKind(file);
+    if (kind != TiffKind::maybe)
+        return kind == TiffKind::raw;
     Trouble trouble;
     const std::unique_ptr<LibRaw> raw = makeLibRaw(trouble);
     SourceStream stream(file, length);
-    return raw->open_datastream(&stream) == LIBRAW_SUCCESS && holdsRawData(*raw, container);
+    return raw->open_datastream(&stream) == LIBRAW_SUCCESS && holdsRawData(*raw);
 }
 
 bool decodeRaw(const unsigned char* data, std::size_t size, wxImage& image, wxString& error)
