@@ -2,10 +2,12 @@
 """Writes a small DNG a camera could have made, from a PNG photograph.
 
 make-dng.py PHOTO.png OUT.dng [--orientation N] [--preview full|small|none]
+                               [--jpeg PREVIEW.jpg]
 
 The raw image is an RGGB Bayer mosaic of the photograph's linear light at
 12 bits in a SubIFD; IFD 0 holds the camera's preview (8-bit RGB, the
-photograph itself, full size or an eighth of it), as DNG asks.
+photograph itself, full size or an eighth of it), as DNG asks. With --jpeg,
+the preview is that JPEG file as cameras store theirs (full size).
 """
 import argparse
 
@@ -18,6 +20,7 @@ parser.add_argument("photo")
 parser.add_argument("out")
 parser.add_argument("--orientation", type=int, default=1)
 parser.add_argument("--preview", choices=["full", "small", "none"], default="full")
+parser.add_argument("--jpeg")
 args = parser.parse_args()
 
 rgb = io.imread(args.photo)[:, :, :3]
@@ -72,3 +75,17 @@ with tifffile.TiffWriter(args.out) as tif:
         tif.write(preview, photometric="rgb", subfiletype=1, subifds=1, extratags=camera,
                   metadata=None)
         tif.write(mosaic, photometric=32803, subfiletype=0, extratags=raw_tags, metadata=None)
+
+if args.jpeg:
+    # tifffile writes no JPEG without imagecodecs: the full-size strip,
+    # written uncompressed, is overwritten with the JPEG's bytes.
+    jpeg = open(args.jpeg, "rb").read()
+    with tifffile.TiffFile(args.out, mode="r+b") as tif:
+        page = tif.pages[0]
+        offset = page.dataoffsets[0]
+        assert len(jpeg) <= page.databytecounts[0]
+        page.tags["Compression"].overwrite(7)
+        page.tags["StripByteCounts"].overwrite(len(jpeg))
+        page.tags["PhotometricInterpretation"].overwrite(6)
+        tif.filehandle.seek(offset)
+        tif.filehandle.write(jpeg)

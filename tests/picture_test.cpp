@@ -281,13 +281,17 @@ TEST_F(PictureTest, EachVariantShowsWhatAPersonExpects)
                         c + " src.png -profile srgb.icc -profile p3.icc p3-src.png && cjxl "
                         "p3-src.png p3.jxl" + djxl + "p3.jxl p3-jxl.png",
                         "-profile srgb.icc", "p3-jxl.png"});
-    // Raw photographs as DNG: the camera's full-size preview, upright; a
+    // Raw photographs as DNG: the camera's full-size JPEG preview, upright; a
     // preview too small, so LibRaw's development, turned by LibRaw, against dcraw_emu's
     // (camera white balance, sRGB); none at all.
     const std::string dng = std::string("/usr/bin/python3 ") + PHOTOVIEWER_SOURCE_DIR +
                             "/tests/make-dng.py src.png ";
-    variants.push_back({"preview.dng", dng + "preview.dng --orientation 8", "-rotate 270",
-                        "src.png"});
+    variants.push_back({"preview.dng", dng + "preview.dng --jpeg src.jpg --orientation 8",
+                        "-rotate 270", "src.jpg"});
+    // An RGB preview is not taken (see raw.h): developed.
+    variants.push_back({"bitmap.dng",
+                        dng + "bitmap.dng --orientation 3 && dcraw_emu -w -o 1 bitmap.dng", "",
+                        "bitmap.dng.ppm"});
     variants.push_back({"developed.dng",
                         dng + "developed.dng --preview small --orientation 3 && "
                         "dcraw_emu -w -o 1 developed.dng",

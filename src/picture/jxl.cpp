@@ -236,12 +236,13 @@ DecodeNeed JxlHandler::readNeed(const ByteSource& file, std::uint64_t length)
             JxlDecoderGetBasicInfo(decoder.get(), &info) == JXL_DEC_SUCCESS) {
             uprightSize(info, need.width, need.height);
             const std::uint64_t pixels = std::uint64_t(need.width) * need.height;
-            // The framework's picture (with its alpha plane), and libjxl's
-            // frame at its largest: 32-bit planes of each channel, for the
-            // colour and its transforms (measured: 13 bytes a pixel for a
-            // lossy photo, 14 for a lossless one, 15 with alpha).
-            const unsigned channels = 3 + (info.alpha_bits ? 1 : 0);
-            need.bytes = length + pixels * (channels + 4 * (channels + 1));
+            // The framework's picture (with its alpha plane) and libjxl's
+            // buffers at their largest. libjxl 0.7 decodes colour a group
+            // at a time, straight into the picture (measured on 24 MP: 3.4
+            // bytes a pixel for a lossy photo, 1.9 for a lossless one),
+            // but a picture with alpha in whole frames of floats (44 bytes
+            // a pixel, djxl's too).
+            need.bytes = length + pixels * (info.alpha_bits ? 4 + 48 : 3 + 5);
             return need;
         }
         if (status != JXL_DEC_NEED_MORE_INPUT || head.size() == length || head.size() < n)

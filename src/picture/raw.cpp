@@ -299,38 +299,35 @@ bool largeEnough(unsigned w, unsigned h, const libraw_image_sizes_t& s)
     return w != 0 && h != 0 && 2 * longSide >= sensorLong && 2 * shortSide >= sensorShort;
 }
 
-bool usablePreview(const LibRaw& raw)
+bool usablePreview(LibRaw& raw)
 {
     const libraw_thumbnail_t& t = raw.imgdata.thumbnail;
-    return largeEnough(t.twidth, t.theight, raw.imgdata.sizes);
+    return raw.is_jpeg_thumb() && largeEnough(t.twidth, t.theight, raw.imgdata.sizes);
 }
 
 // The camera's preview, upright and in sRGB; an empty picture when it is
 // not usable after all.
 wxImage decodePreview(LibRaw& raw)
 {
+    // JPEG previews only: LibRaw 0.20's reader of RGB previews writes past
+    // its buffer when their directory is damaged. A camera whose preview is
+    // RGB gets the development.
     wxImage preview;
-    if (raw.unpack_thumb() != LIBRAW_SUCCESS)
+    if (!raw.is_jpeg_thumb() || raw.unpack_thumb() != LIBRAW_SUCCESS)
         return preview;
     const libraw_thumbnail_t& t = raw.imgdata.thumbnail;
-    if (t.tformat == LIBRAW_THUMBNAIL_JPEG && t.thumb && t.tlength > 0) {
-        wxImageHandler* jpeg = wxImage::FindHandler(wxBITMAP_TYPE_JPEG);
-        wxMemoryInputStream in(t.thumb, t.tlength);
-        if (!jpeg || !jpeg->LoadFile(&preview, in, false))
-            return wxImage();
-        PictureMetadata meta = readJpegMetadata(
-            MemorySource(reinterpret_cast<const unsigned char*>(t.thumb), t.tlength));
-        meta.orientation = 0;   // the raw's own orientation holds
-        convertToSrgb(preview, meta);
-    } else if (t.tformat == LIBRAW_THUMBNAIL_BITMAP && t.tcolors == 3 && t.thumb &&
-               std::uint64_t(t.tlength) == std::uint64_t(t.twidth) * t.theight * 3) {
-        preview.Create(t.twidth, t.theight, false);
-        if (!preview.IsOk())
-            return preview;
-        std::memcpy(preview.GetData(), t.thumb, t.tlength);
-    } else {
+    if (t.tformat != LIBRAW_THUMBNAIL_JPEG || !t.thumb || t.tlength == 0)
         return preview;
-    }
+    // The framework's JPEG reader, from memory; silent, since a preview it
+    // cannot read leaves the development to show.
+    wxImageHandler* jpeg = wxImage::FindHandler(wxBITMAP_TYPE_JPEG);
+    wxMemoryInputStream in(t.thumb, t.tlength);
+    if (!jpeg || !jpeg->LoadFile(&preview, in, false))
+        return wxImage();
+    PictureMetadata meta = readJpegMetadata(
+        MemorySource(reinterpret_cast<const unsigned char*>(t.thumb), t.tlength));
+    meta.orientation = 0;   // the raw's own orientation holds
+    convertToSrgb(preview, meta);
     if (!largeEnough(unsigned(preview.GetWidth()), unsigned(preview.GetHeight()),
                      raw.imgdata.sizes))
         return wxImage();

@@ -11,12 +11,14 @@
 #include "picture/metadata.h"
 #include "picture/sized.h"
 
-// The type the camera raw reader gives its pictures: the framework knows none.
-constexpr wxBitmapType rawBitmapType = wxBitmapType(wxBITMAP_TYPE_ANY + 103);
+// The type the camera raw reader gives its pictures: the framework knows
+// none. The last value the enumeration holds (see jxlBitmapType).
+constexpr wxBitmapType rawBitmapType = wxBitmapType(wxBITMAP_TYPE_ANY + 13);
 
 // Reads camera raw files (DNG, CR2, CR3, NEF, ARW, ORF, RW2, RAF, PEF) with
-// LibRaw: the camera's own full-size preview when it has one at least half
-// the sensor's size, else LibRaw's development of the sensor's data (the
+// LibRaw: the camera's own full-size JPEG preview when it has one at least
+// half the sensor's size (LibRaw 0.20 cannot be trusted with RGB previews of
+// damaged files), else LibRaw's development of the sensor's data (the
 // camera's white balance, sRGB, 8 bits), upright as the file says. Must
 // come before the TIFF reader, since many raws are TIFF files: it claims
 // only what LibRaw takes for a camera's raw data, so that ordinary TIFF
