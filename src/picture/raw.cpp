@@ -399,11 +399,14 @@ bool isCameraRaw(const ByteSource& file, std::uint64_t length)
     return raw->open_datastream(&stream) == LIBRAW_SUCCESS && holdsRawData(*raw);
 }
 
-bool decodeRaw(const unsigned char* data, std::size_t size, wxImage& image, wxString& error)
+bool decodeRaw(const ByteSource& file, std::uint64_t length, wxImage& image, wxString& error)
 {
     Trouble trouble;
     const std::unique_ptr<LibRaw> raw = makeLibRaw(trouble);
-    int code = raw->open_buffer(const_cast<unsigned char*>(data), size);
+    // Read where LibRaw asks: a preview is read without the sensor's data,
+    // and the file is never held whole.
+    SourceStream stream(file, length);
+    int code = raw->open_datastream(&stream);
     if (code != LIBRAW_SUCCESS) {
         error = reportOf(code, trouble);
         return false;
@@ -439,11 +442,13 @@ bool RawHandler::LoadFile(wxImage* image, wxInputStream& stream, bool verbose, i
     wxString error;
     bool decoded = false;
     try {
-        std::vector<unsigned char> bytes;
-        if (!readWholeStream(stream, bytes, std::numeric_limits<std::size_t>::max()))
+        const StreamSource source(stream);
+        const wxFileOffset length = stream.GetLength();
+        const wxFileOffset at = stream.TellI();
+        if (length == wxInvalidOffset || at == wxInvalidOffset || at > length)
             error = _("RAW: error reading the file.");
         else
-            decoded = decodeRaw(bytes.data(), bytes.size(), *image, error);
+            decoded = decodeRaw(source, std::uint64_t(length - at), *image, error);
     } catch (const std::bad_alloc&) {
         error = _("RAW: not enough memory.");
         decoded = false;
@@ -458,7 +463,7 @@ bool RawHandler::LoadFile(wxImage* image, wxInputStream& stream, bool verbose, i
 DecodeNeed RawHandler::readNeed(const ByteSource& file, std::uint64_t length)
 {
     DecodeNeed need;
-    need.bytes = length;   // the file's bytes, held whole while decoding
+    need.bytes = sizeof(LibRaw);   // what a failed open takes
     Trouble trouble;
     const std::unique_ptr<LibRaw> raw = makeLibRaw(trouble);
     SourceStream stream(file, length);
@@ -472,12 +477,12 @@ DecodeNeed RawHandler::readNeed(const ByteSource& file, std::uint64_t length)
     const libraw_thumbnail_t& t = raw->imgdata.thumbnail;
     if (usablePreview(*raw)) {
         // The preview's bytes, the JPEG decoder's picture and the turned copy.
-        need.bytes = length + t.tlength + 2 * 3 * std::uint64_t(t.twidth) * t.theight;
+        need.bytes = t.tlength + 2 * 3 * std::uint64_t(t.twidth) * t.theight;
     } else {
         // The sensor's data, LibRaw's 16-bit RGBA working picture, its 8-bit
         // result and the framework's copy of it.
         const std::uint64_t sites = std::uint64_t(s.raw_width) * s.raw_height;
-        need.bytes = length + 2 * sites + pixels * (8 + 3 + 3);
+        need.bytes = 2 * sites + pixels * (8 + 3 + 3);
     }
     return need;
 }

@@ -25,8 +25,8 @@ constexpr wxBitmapType rawBitmapType = wxBitmapType(wxBITMAP_TYPE_ANY + 13);
 // pictures still go to the TIFF reader. Writing is not offered.
 //
 // LibRaw's memory for a development: the sensor's data at 2 bytes a
-// photosite, its working picture at 8 bytes a pixel and its 8-bit result,
-// besides the file's bytes held whole.
+// photosite, its working picture at 8 bytes a pixel and its 8-bit result;
+// the file is read where LibRaw asks, never held whole.
 class RawHandler : public SizedImageHandler
 {
 public:
@@ -46,10 +46,10 @@ protected:
 // this reader takes.
 bool isCameraRaw(const ByteSource& file, std::uint64_t length);
 
-// Decodes the raw file of `size` bytes at `data` into `image`; on failure
-// gives false and, in `error`, the one report to make of it. A picture
-// decoded from damaged data is given with a report in `error` too.
-bool decodeRaw(const unsigned char* data, std::size_t size, wxImage& image, wxString& error);
+// Decodes the raw file of `length` bytes read through `file` into `image`;
+// on failure gives false and, in `error`, the one report to make of it. A
+// picture decoded from damaged data is given with a report in `error` too.
+bool decodeRaw(const ByteSource& file, std::uint64_t length, wxImage& image, wxString& error);
 
 // The date a raw photo was taken, as exifDateTimeOriginal gives it, from
 // the time LibRaw reads from the file's metadata; empty when there is none.
