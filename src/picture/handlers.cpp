@@ -9,6 +9,25 @@
 #include "picture/raw.h"
 #include "picture/warnings.h"
 
+namespace {
+
+// Puts `handler` in the handler order (where the first handler that claims
+// a file decides) just before the handler of type `before`, or last when
+// there is none.
+void insertHandlerBefore(wxImageHandler* handler, wxBitmapType before)
+{
+    wxList& handlers = wxImage::GetHandlers();
+    for (wxList::compatibility_iterator node = handlers.GetFirst(); node; node = node->GetNext()) {
+        if (static_cast<wxImageHandler*>(node->GetData())->GetType() == before) {
+            handlers.Insert(node, handler);
+            return;
+        }
+    }
+    handlers.Append(handler);
+}
+
+}  // namespace
+
 void registerImageHandlers()
 {
     wxInitAllImageHandlers();
@@ -17,15 +36,8 @@ void registerImageHandlers()
     installBenignWarningFilter();
     // Many camera raws are TIFF files: their reader asks first, and takes
     // only what holds a camera's raw data.
-    wxList& handlers = wxImage::GetHandlers();
-    wxList::compatibility_iterator tiff = handlers.GetFirst();
-    while (tiff && static_cast<wxImageHandler*>(tiff->GetData())->GetType() != wxBITMAP_TYPE_TIFF)
-        tiff = tiff->GetNext();
-    if (tiff)
-        handlers.Insert(tiff, new RawHandler);
-    else
-        wxImage::AddHandler(new RawHandler);
-    wxImage::AddHandler(new JxlHandler);
+    insertHandlerBefore(new RawHandler, wxBITMAP_TYPE_TIFF);
+    insertHandlerBefore(new JxlHandler, wxBITMAP_TYPE_INVALID);
     // The framework's IFF reader sizes its buffers in int: a forged header
     // makes it throw or write far past a buffer of a few bytes. IFF is not
     // one of the catalogue's formats.

@@ -221,7 +221,7 @@ DecodeNeed JxlHandler::readNeed(const ByteSource& file, std::uint64_t length)
     // The header is near the start, after whatever boxes come first (Exif,
     // XMP): read more of the file until libjxl has what it needs.
     std::vector<unsigned char> head;
-    for (std::uint64_t want = 64 * 1024;; want *= 4) {
+    for (std::uint64_t want = 65536;; want *= 4) {
         const std::size_t n = std::size_t(std::min<std::uint64_t>(want, length));
         head.resize(n);
         head.resize(file.read(0, head.data(), n));
@@ -291,7 +291,7 @@ std::string jxlExifDate(const unsigned char* data, std::size_t size)
                 return {};
             if (std::memcmp(type, "Exif", 4) == 0) {
                 inExif = true;
-                exif.resize(64 * 1024);
+                exif.resize(std::size_t{64} * 1024);
                 filled = exif.size();
                 if (JxlDecoderSetBoxBuffer(d, exif.data(), exif.size()) != JXL_DEC_SUCCESS)
                     return {};

@@ -234,7 +234,7 @@ enum class TiffKind
 // photo names the camera too, but holds one RGB or grey picture.
 TiffKind tiffKind(const ByteSource& file)
 {
-    std::vector<unsigned char> head(64 * 1024);
+    std::vector<unsigned char> head(std::size_t{64} * 1024);
     head.resize(file.read(0, head.data(), head.size()));
     ByteReader tiff(head.data(), head.size());
     const bool little = tiff.u8() == 'I';
@@ -386,7 +386,7 @@ wxString reportOf(int code, const Trouble& trouble)
 bool isCameraRaw(const ByteSource& file, std::uint64_t length)
 {
     // Claimed by their structure, so that a damaged raw is reported as one.
-    unsigned char head[12];
+    unsigned char head[12] = {};
     const Container container = containerOf(head, file.read(0, head, sizeof head));
     if (container != Container::tiff)
         return container == Container::other;
@@ -477,7 +477,7 @@ DecodeNeed RawHandler::readNeed(const ByteSource& file, std::uint64_t length)
     const libraw_thumbnail_t& t = raw->imgdata.thumbnail;
     if (usablePreview(*raw)) {
         // The preview's bytes, the JPEG decoder's picture and the turned copy.
-        need.bytes = t.tlength + 2 * 3 * std::uint64_t(t.twidth) * t.theight;
+        need.bytes = t.tlength + std::uint64_t{6} * t.twidth * t.theight;
     } else {
         // The sensor's data, LibRaw's 16-bit RGBA working picture, its 8-bit
         // result and the framework's copy of it.
