@@ -2,6 +2,7 @@
 // which reader claims them, the sizes the memory check reads, the dates
 // the maker reads, and damaged files reported once without a crash.
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -144,6 +145,52 @@ TEST_F(JxlRawTest, TheMemoryCheckReadsTheUprightSizeFromEachLibrary)
     EXPECT_FALSE(needOf(jxl, "junk.jxl").known());
     writeFile("junk.dng", readFile("photo.dng").substr(0, 300));
     EXPECT_FALSE(needOf(raw, "junk.dng").known());
+}
+
+// The same size, colours and alpha, to the last level.
+bool samePixels(const wxImage& a, const wxImage& b)
+{
+    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize() || a.HasAlpha() != b.HasAlpha())
+        return false;
+    const std::size_t n = std::size_t(a.GetWidth()) * std::size_t(a.GetHeight());
+    return std::equal(a.GetData(), a.GetData() + 3 * n, b.GetData()) &&
+           (!a.HasAlpha() || std::equal(a.GetAlpha(), a.GetAlpha() + n, b.GetAlpha()));
+}
+
+// For failure messages: the largest difference of a colour and of an alpha level.
+std::string largestDifference(const wxImage& a, const wxImage& b)
+{
+    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize())
+        return "not the same size";
+    const std::size_t n = std::size_t(a.GetWidth()) * std::size_t(a.GetHeight());
+    int colour = 0, alpha = 0;
+    for (std::size_t i = 0; i < 3 * n; ++i)
+        colour = std::max(colour, std::abs(int(a.GetData()[i]) - int(b.GetData()[i])));
+    for (std::size_t i = 0; a.HasAlpha() && b.HasAlpha() && i < n; ++i)
+        alpha = std::max(alpha, std::abs(int(a.GetAlpha()[i]) - int(b.GetAlpha()[i])));
+    return "colour " + std::to_string(colour) + ", alpha " + std::to_string(alpha) +
+           (a.HasAlpha() == b.HasAlpha() ? "" : ", alpha in one only");
+}
+
+TEST_F(JxlRawTest, AnSrgbJpegXlIsExactlyWhatLibjxlDecodes)
+{
+    // Lossy (XYB, given as sRGB) and lossless: no colour step. (With alpha,
+    // djxl's colours differ from its library's by up to 9 levels where the
+    // picture is nearly transparent: the picture table compares that one.)
+    ASSERT_TRUE(run("cjxl -d 0 small.png lossless.jxl"));
+    for (const char* name : {"photo.jxl", "lossless.jxl"}) {
+        SCOPED_TRACE(name);
+        const std::string png = std::string(name) + ".png";
+        ASSERT_TRUE(run(std::string("djxl ") + name + " " + png));
+        wxImage reference(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+        LogCapture log;
+        const Photo record(0, "nom", name, "lieu", "date", "theme");
+        EXPECT_TRUE(samePixels(record.image, reference)) << largestDifference(record.image, reference);
+        EXPECT_TRUE(log.entries.empty()) << log.dump();
+    }
+    // The lossless picture is the PNG it was made from.
+    const Photo lossless(0, "nom", "lossless.jxl", "lieu", "date", "theme");
+    EXPECT_TRUE(samePixels(lossless.image, wxImage("small.png", wxBITMAP_TYPE_PNG)));
 }
 
 TEST_F(JxlRawTest, TheMakerReadsTheDateEachFileHolds)

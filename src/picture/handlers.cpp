@@ -9,35 +9,17 @@
 #include "picture/raw.h"
 #include "picture/warnings.h"
 
-namespace {
-
-// Puts `handler` in the handler order (where the first handler that claims
-// a file decides) just before the handler of type `before`, or last when
-// there is none.
-void insertHandlerBefore(wxImageHandler* handler, wxBitmapType before)
-{
-    wxList& handlers = wxImage::GetHandlers();
-    for (wxList::compatibility_iterator node = handlers.GetFirst(); node; node = node->GetNext()) {
-        if (static_cast<wxImageHandler*>(node->GetData())->GetType() == before) {
-            handlers.Insert(node, handler);
-            return;
-        }
-    }
-    handlers.Append(handler);
-}
-
-}  // namespace
-
 void registerImageHandlers()
 {
     wxInitAllImageHandlers();
     replaceGifHandler();        // the framework's GIF reader is not safe on damaged data
     guardFrameworkDecoders();   // nor are some of its other readers
     installBenignWarningFilter();
-    // Many camera raws are TIFF files: their reader asks first, and takes
-    // only what holds a camera's raw data.
-    insertHandlerBefore(new RawHandler, wxBITMAP_TYPE_TIFF);
-    insertHandlerBefore(new JxlHandler, wxBITMAP_TYPE_INVALID);
+    // Many camera raws are TIFF files: the TIFF reader leaves them to the
+    // raw reader, which comes after the framework's own.
+    yieldCameraRawsFromTiff();
+    wxImage::GetHandlers().Append(new RawHandler);
+    wxImage::GetHandlers().Append(new JxlHandler);
     // The framework's IFF reader sizes its buffers in int: a forged header
     // makes it throw or write far past a buffer of a few bytes. IFF is not
     // one of the catalogue's formats.

@@ -11,12 +11,14 @@
 
 #include <libraw/libraw.h>
 
+#include <wx/imagtiff.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/translation.h>
 
 #include "picture/bytereader.h"
 #include "picture/colourprofile.h"
+#include "picture/guards.h"
 #include "picture/orientation.h"
 
 namespace {
@@ -381,7 +383,29 @@ wxString reportOf(int code, const Trouble& trouble)
                             wxString::FromUTF8(libraw_strerror(code)));
 }
 
+// The framework's TIFF reader, but for camera raws.
+class TiffButRaws : public wxTIFFHandler
+{
+protected:
+    bool DoCanRead(wxInputStream& stream) override
+    {
+        const wxFileOffset at = stream.TellI();
+        if (!wxTIFFHandler::DoCanRead(stream) || at == wxInvalidOffset ||
+            stream.SeekI(at) == wxInvalidOffset)
+            return false;
+        const StreamSource source(stream);
+        const wxFileOffset length = stream.GetLength();
+        return length == wxInvalidOffset || length < at ||
+               !isCameraRaw(source, std::uint64_t(length - at));
+    }
+};
+
 }  // namespace
+
+void yieldCameraRawsFromTiff()
+{
+    replaceImageHandler(new TiffButRaws);
+}
 
 bool isCameraRaw(const ByteSource& file, std::uint64_t length)
 {

@@ -19,10 +19,11 @@ constexpr wxBitmapType rawBitmapType = wxBitmapType(wxBITMAP_TYPE_ANY + 13);
 // LibRaw: the camera's own full-size JPEG preview when it has one at least
 // half the sensor's size (LibRaw 0.20 cannot be trusted with RGB previews of
 // damaged files), else LibRaw's development of the sensor's data (the
-// camera's white balance, sRGB, 8 bits), upright as the file says. Must
-// come before the TIFF reader, since many raws are TIFF files: it claims
-// only what LibRaw takes for a camera's raw data, so that ordinary TIFF
-// pictures still go to the TIFF reader. Writing is not offered.
+// camera's white balance, sRGB, 8 bits), upright as the file says. Many
+// raws are TIFF files: it claims only what holds a camera's raw data, and
+// the TIFF reader leaves exactly those to it (yieldCameraRawsFromTiff), so
+// that ordinary TIFF pictures still go to the TIFF reader. Writing is not
+// offered.
 //
 // LibRaw's memory for a development: the sensor's data at 2 bytes a
 // photosite, its working picture at 8 bytes a pixel and its 8-bit result;
@@ -41,6 +42,11 @@ public:
 protected:
     bool DoCanRead(wxInputStream& stream) override;
 };
+
+// Puts in the framework's TIFF handler's place one that leaves camera raws
+// (TIFF files many of them) to the RawHandler, wherever that comes in the
+// handler order; every other TIFF file it reads as before.
+void yieldCameraRawsFromTiff();
 
 // Whether the file of `length` bytes read through `file` is a camera raw
 // this reader takes.
