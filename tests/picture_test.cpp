@@ -218,6 +218,9 @@ struct Variant
     std::string name;
     std::string make;        // shell command writing `name` (ImageMagick's, exiftool's)
     std::string refOps;      // ImageMagick operators giving what a person expects
+    // The file ImageMagick reads for the reference, when not `name` itself:
+    // the format's own decoder's output, for formats ImageMagick cannot read.
+    std::string refFile = {};
 };
 
 TEST_F(PictureTest, EachVariantShowsWhatAPersonExpects)
@@ -257,6 +260,46 @@ TEST_F(PictureTest, EachVariantShowsWhatAPersonExpects)
     variants.push_back({"iccp.png", c + " src.png -profile srgb.icc -profile adobe.icc iccp.png",
                         "-profile srgb.icc"});
 
+    // JPEG XL, referred to djxl's decoding (upright, its profile kept in the PNG).
+    const std::string djxl = " && djxl ";
+    variants.push_back({"photo.jxl", "cjxl src.png photo.jxl" + djxl + "photo.jxl photo-jxl.png",
+                        "", "photo-jxl.png"});
+    variants.push_back({"lossless.jxl",
+                        "cjxl -d 0 src.png lossless.jxl" + djxl + "lossless.jxl lossless-jxl.png",
+                        "", "lossless-jxl.png"});
+    variants.push_back({"fromjpeg.jxl",
+                        "cjxl src.jpg fromjpeg.jxl" + djxl + "fromjpeg.jxl fromjpeg-jxl.png", "",
+                        "fromjpeg-jxl.png"});
+    variants.push_back({"alpha.jxl", "cjxl soft.png alpha.jxl" + djxl + "alpha.jxl alpha-jxl.png",
+                        "", "alpha-jxl.png"});
+    // Orientation 6 from the JPEG's Exif, against the JPEG turned upright.
+    variants.push_back({"o6.jxl",
+                        "cp src.jpg o6j.jpg && exiftool -q -overwrite_original -Orientation#=6 "
+                        "o6j.jpg && cjxl o6j.jpg o6.jxl",
+                        "-auto-orient", "o6j.jpg"});
+    variants.push_back({"p3.jxl",
+                        c + " src.png -profile srgb.icc -profile p3.icc p3-src.png && cjxl "
+                        "p3-src.png p3.jxl" + djxl + "p3.jxl p3-jxl.png",
+                        "-profile srgb.icc", "p3-jxl.png"});
+    // Raw photographs as DNG: the camera's full-size JPEG preview, upright; a
+    // preview too small, so LibRaw's development, turned by LibRaw, against dcraw_emu's
+    // (camera white balance, sRGB); none at all.
+    const std::string dng = std::string("/usr/bin/python3 ") + PHOTOVIEWER_SOURCE_DIR +
+                            "/tests/make-dng.py src.png ";
+    variants.push_back({"preview.dng", dng + "preview.dng --jpeg src.jpg --orientation 8",
+                        "-rotate 270", "src.jpg"});
+    // An RGB preview is not taken (see raw.h): developed.
+    variants.push_back({"bitmap.dng",
+                        dng + "bitmap.dng --orientation 3 && dcraw_emu -w -o 1 bitmap.dng", "",
+                        "bitmap.dng.ppm"});
+    variants.push_back({"developed.dng",
+                        dng + "developed.dng --preview small --orientation 3 && "
+                        "dcraw_emu -w -o 1 developed.dng",
+                        "", "developed.dng.ppm"});
+    variants.push_back({"mosaic.dng",
+                        dng + "mosaic.dng --preview none && dcraw_emu -w -o 1 mosaic.dng", "",
+                        "mosaic.dng.ppm"});
+
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
         ASSERT_TRUE(run(v.make)) << v.make;
@@ -265,7 +308,8 @@ TEST_F(PictureTest, EachVariantShowsWhatAPersonExpects)
         const wxRect at = show(wxString::FromUTF8(v.name), record, log);
         ASSERT_FALSE(at.IsEmpty());
         const ScreenGrab screen(view);
-        const wxImage expected = reference(v.name, v.refOps, at.GetSize());
+        const wxImage expected =
+            reference(v.refFile.empty() ? v.name : v.refFile, v.refOps, at.GetSize());
         const Difference d = compare(screen, at, expected);
         if (d.mean >= meanTolerance && getenv("PICTURE_TEST_KEEP")) {
             wxImage seen(at.width, at.height);

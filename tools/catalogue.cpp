@@ -45,6 +45,9 @@
 #include "memory/budget.h"
 #include "picture/exif.h"
 #include "picture/handlers.h"
+#include "picture/jxl.h"
+#include "picture/metadata.h"
+#include "picture/raw.h"
 
 namespace {
 
@@ -67,7 +70,8 @@ const char usage[] =
     "picture of FOLDER (with --recursive, of its subfolders too) in the byte order\n"
     "of the file names.\n"
     "Each photo gets its file name without extension as label, the file name as\n"
-    "image path, the date it was taken from the JPEG Exif data when there is one,\n"
+    "image path, the date it was taken from the Exif data of a JPEG or JPEG XL\n"
+    "photo or from a camera raw file when there is one,\n"
     "and an empty place and theme.\n"
     "\n"
     "  -u, --update     add to an existing photos.xml the pictures it does not name\n"
@@ -331,11 +335,10 @@ enum class Outcome
     failed        // unreadable, undecodable or unlistable: reported
 };
 
-// The start of a JPEG file, where its Exif segment is: after the start of
-// image and at most an APP0 segment, each segment being under 64 KiB.
-std::vector<unsigned char> jpegHead(int fd)
+// The first `limit` bytes of a file, all of a smaller one.
+std::vector<unsigned char> fileHead(int fd, std::size_t limit)
 {
-    std::vector<unsigned char> head(std::size_t{256} * 1024);
+    std::vector<unsigned char> head(limit);
     std::size_t got = 0;
     while (got < head.size()) {
         const ssize_t n = pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
@@ -397,6 +400,13 @@ Outcome examine(const std::string& path, const std::string& file, LogCollector& 
     const bool decoded = claimant && image.LoadFile(stream, claimant->GetType(), -1) && image.IsOk();
     // The libraries' own lines come before the framework's report of them.
     std::vector<std::string> messages = capture.stop();
+    // libjxl, as Debian builds it, prints the trail of source lines a
+    // failure passed through; the reader's own report says what failed.
+    messages.erase(std::remove_if(messages.begin(), messages.end(),
+                                  [](const std::string& line) {
+                                      return line.rfind("./lib/jxl/", 0) == 0;
+                                  }),
+                   messages.end());
     std::vector<std::string> logged = log.take();
     messages.insert(messages.end(), std::make_move_iterator(logged.begin()),
                     std::make_move_iterator(logged.end()));
@@ -422,8 +432,17 @@ Outcome examine(const std::string& path, const std::string& file, LogCollector& 
     }
 
     if (claimant->GetType() == wxBITMAP_TYPE_JPEG) {
-        const std::vector<unsigned char> head = jpegHead(fd);
+        // The Exif segment comes after the start of image and at most an
+        // APP0 segment, each segment being under 64 KiB.
+        const std::vector<unsigned char> head = fileHead(fd, std::size_t{256} * 1024);
         date = exifDateTimeOriginal(head.data(), head.size());
+    } else if (claimant->GetType() == jxlBitmapType) {
+        // The Exif box may come anywhere among the boxes: the whole file,
+        // which was just decoded whole.
+        const std::vector<unsigned char> bytes = fileHead(fd, std::size_t(info.st_size));
+        date = jxlExifDate(bytes.data(), bytes.size());
+    } else if (claimant->GetType() == rawBitmapType) {
+        date = rawDate(FileSource(fd), std::uint64_t(info.st_size));
     }
     return Outcome::picture;
 }

@@ -10,6 +10,8 @@
 #include "picture/pcx.h"
 #include "picture/pnm.h"
 #include "picture/tga.h"
+#include "picture/jxl.h"
+#include "picture/raw.h"
 #include "picture/warnings.h"
 #include "picture/xpm.h"
 
@@ -25,6 +27,11 @@ void registerImageHandlers()
     replacePcxHandler();
     replaceXpmHandler();
     installBenignWarningFilter();
+    // Many camera raws are TIFF files: the TIFF reader leaves them to the
+    // raw reader, which comes after the framework's own.
+    yieldCameraRawsFromTiff();
+    wxImage::GetHandlers().Append(new RawHandler);
+    wxImage::GetHandlers().Append(new JxlHandler);
     // The framework's IFF reader sizes its buffers in int: a forged header
     // makes it throw or write far past a buffer of a few bytes. IFF is not
     // one of the catalogue's formats.

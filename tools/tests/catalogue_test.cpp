@@ -264,6 +264,38 @@ TEST_F(Folder, ListsEveryDecodablePictureInNameOrderAndTheViewerReadsItBack)
                   fs::perms::others_read);
 }
 
+TEST_F(Folder, ListsJpegXlAndRawPhotosWithTheirDates)
+{
+    // A dated JPEG recompressed by cjxl, which keeps its Exif in a box; a
+    // DNG as a camera writes it; a JPEG XL cut in half.
+    writeBytes(base / "taken.jpg", jpegTakenAt(40, 30, "2022:03:04 05:06:07"));
+    writeBytes(base / "src.png", picture(wxBITMAP_TYPE_PNG, 40, 30));
+    const std::string make =
+        "cjxl '" + (base / "taken.jpg").string() + "' '" + (dir / "jardin.jxl").string() +
+        "' >/dev/null 2>&1 && /usr/bin/python3 " PHOTOVIEWER_SOURCE_DIR "/tests/make-dng.py '" +
+        (base / "src.png").string() + "' '" + (dir / "atelier.dng").string() + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    const std::string jxl = readText(dir / "jardin.jxl");
+    writeBytes(dir / "casse.jxl", jxl.substr(0, jxl.size() / 2));
+
+    const Result run = runMaker({dir.string()}, base);
+    EXPECT_EQ(run.code, 1) << run.err;
+    // The damaged file named once, with the reader's report alone.
+    EXPECT_NE(run.err.find("casse.jxl"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("JPEG XL: "), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("lib/jxl"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    Catalogue catalogue;
+    ASSERT_TRUE(readBack(dir, catalogue));
+    ASSERT_EQ(catalogue.size(), 2u);
+    EXPECT_EQ(catalogue[0]->nom, "atelier");
+    EXPECT_EQ(catalogue[0]->date, "2024-05-17 10:11:12");
+    EXPECT_EQ(catalogue[0]->image.GetSize(), wxSize(40, 30));
+    EXPECT_EQ(catalogue[1]->nom, "jardin");
+    EXPECT_EQ(catalogue[1]->date, "2022-03-04 05:06:07");
+    EXPECT_EQ(catalogue[1]->image.GetSize(), wxSize(40, 30));
+}
+
 TEST_F(Folder, ReplacesAnExistingCatalogueOnlyWithForce)
 {
     writeBytes(dir / "un.png", picture(wxBITMAP_TYPE_PNG, 3, 2));

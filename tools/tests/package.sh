@@ -64,7 +64,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Maintainer)" = "$packager_name <$packager_mail>" ] ||
     fail "Maintainer is '$(field Maintainer)', not the person who made the package"
 [ -z "$(field Homepage)" ] || fail "the package names a homepage the project does not have: $(field Homepage)"
-for library in libwxgtk3.2 libc6; do
+for library in libwxgtk3.2 libc6 libjxl libraw; do
     field Depends | grep -q "$library" || fail "Depends lacks $library: $(field Depends)"
 done
 
