@@ -41,6 +41,9 @@
 #include "catalogue/reader.h"
 #include "picture/exif.h"
 #include "picture/handlers.h"
+#include "picture/heif.h"
+#include "picture/metadata.h"
+#include "picture/webp.h"
 
 namespace {
 
@@ -410,6 +413,14 @@ Outcome examine(const std::string& path, const std::string& file, LogCollector& 
     if (claimant->GetType() == wxBITMAP_TYPE_JPEG) {
         const std::vector<unsigned char> head = jpegHead(fd);
         date = exifDateTimeOriginal(head.data(), head.size());
+    } else if (claimant->GetType() == heifBitmapType || claimant->GetType() == webpBitmapType) {
+        // The Exif data these containers hold in a block or chunk of their own.
+        const FileSource source(fd);
+        const std::uint64_t length = static_cast<std::uint64_t>(info.st_size);
+        const std::vector<unsigned char> tiff = claimant->GetType() == heifBitmapType
+                                                    ? heifExif(source, length)
+                                                    : webpExif(source, length);
+        date = tiffDateTimeOriginal(tiff.data(), tiff.size());
     }
     return Outcome::picture;
 }

@@ -202,6 +202,11 @@ std::string exifDateTimeOriginal(const unsigned char* data, std::size_t size)
     return formatDate(dateFromTiff(tiff, tiffSize));
 }
 
+std::string tiffDateTimeOriginal(const unsigned char* data, std::size_t size)
+{
+    return formatDate(dateFromTiff(data, size));
+}
+
 int exifOrientation(const unsigned char* data, std::size_t size)
 {
     const unsigned char* tiff = nullptr;

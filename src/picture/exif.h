@@ -12,6 +12,10 @@
 // every offset and length read from the data is checked against `size`.
 std::string exifDateTimeOriginal(const unsigned char* data, std::size_t size);
 
+// The same date from a bare TIFF structure (the body of an Exif segment
+// after "Exif\0\0", or the Exif box of other formats after its offset).
+std::string tiffDateTimeOriginal(const unsigned char* data, std::size_t size);
+
 // The Orientation (1 to 8) of a JPEG photo's Exif data, from the start of
 // the file; 0 when there is none or it is malformed or out of range.
 int exifOrientation(const unsigned char* data, std::size_t size);

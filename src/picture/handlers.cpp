@@ -5,7 +5,9 @@
 
 #include "picture/gif.h"
 #include "picture/guards.h"
+#include "picture/heif.h"
 #include "picture/warnings.h"
+#include "picture/webp.h"
 
 void registerImageHandlers()
 {
@@ -13,6 +15,12 @@ void registerImageHandlers()
     replaceGifHandler();        // the framework's GIF reader is not safe on damaged data
     guardFrameworkDecoders();   // nor are some of its other readers
     installBenignWarningFilter();
+    // Formats the framework does not read, each known by its own header:
+    // first, so that no reader of a looser signature claims them.
+    if (!wxImage::FindHandler(heifBitmapType))
+        wxImage::InsertHandler(new HeifHandler);
+    if (!wxImage::FindHandler(webpBitmapType))
+        wxImage::InsertHandler(new WebpHandler);
     // The framework's IFF reader sizes its buffers in int: a forged header
     // makes it throw or write far past a buffer of a few bytes. IFF is not
     // one of the catalogue's formats.
