@@ -4,12 +4,15 @@
 #include <wx/gdicmn.h>
 
 // The bitmap types of our handlers for formats the framework does not know,
-// past the end of its own enumeration (whose last value is
-// wxBITMAP_TYPE_ANY) so that they can never meet one of its types. Each
-// format has its own value, given here only.
-constexpr wxBitmapType heifBitmapType = wxBitmapType(wxBITMAP_TYPE_ANY + 100);   // HEIF, HEIC, AVIF
-constexpr wxBitmapType webpBitmapType = wxBitmapType(wxBITMAP_TYPE_ANY + 101);   // WebP
-// wxBITMAP_TYPE_ANY + 102 and + 103 are JPEG XL's and camera RAW's.
+// past its own last value (wxBITMAP_TYPE_ANY, 50) so that they never meet
+// one of its types, and within the values the enumeration can hold: with
+// no fixed underlying type they end at 63 (the six bits its enumerators
+// need), and a wxBitmapType of any higher value is undefined behaviour
+// (UndefinedBehaviorSanitizer stops on it). Each format has its own value,
+// given here only.
+constexpr wxBitmapType heifBitmapType = wxBitmapType(wxBITMAP_TYPE_ANY + 10);   // HEIF, HEIC, AVIF
+constexpr wxBitmapType webpBitmapType = wxBitmapType(wxBITMAP_TYPE_ANY + 11);   // WebP
+// wxBITMAP_TYPE_ANY + 12 and + 13 are for JPEG XL and camera RAW.
 
 // Registers the decoders of every catalogue format, bounds what a forged
 // picture header can make them allocate, and puts the filter of benign

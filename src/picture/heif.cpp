@@ -74,6 +74,8 @@ std::int64_t readerPosition(void* user)
 int readerRead(void* data, size_t size, void* user)
 {
     auto* s = static_cast<SourceReader*>(user);
+    if (size == 0)
+        return 0;
     if (size > s->length || s->pos > s->length - size || s->file->read(s->pos, data, size) != size)
         return 1;
     s->pos += size;

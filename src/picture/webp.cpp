@@ -55,7 +55,8 @@ std::vector<unsigned char> chunk(const ByteSource& file, std::uint64_t length, c
             if (size > limit || at + 8 + size > end)
                 break;
             payload.resize(std::size_t(size));
-            if (file.read(at + 8, payload.data(), payload.size()) != payload.size())
+            if (!payload.empty() &&
+                file.read(at + 8, payload.data(), payload.size()) != payload.size())
                 payload.clear();
             break;
         }
@@ -212,6 +213,8 @@ DecodeNeed WebpHandler::readNeed(const ByteSource& file, std::uint64_t length)
     std::vector<unsigned char> head;
     for (std::uint64_t want = 4096; status == VP8_STATUS_NOT_ENOUGH_DATA; want *= 16) {
         const std::uint64_t n = std::min(want, held);
+        if (n == 0)
+            break;
         head.resize(std::size_t(n));
         head.resize(file.read(0, head.data(), head.size()));
         status = WebPGetFeatures(head.data(), head.size(), &features);
