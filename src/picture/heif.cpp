@@ -254,14 +254,19 @@ Colour colourOf(const heif_image_handle* handle, const heif_image* image)
     }
     if (!c.icc.empty())
         return c;
+    // libheif may give a profile with its error (code points it does not
+    // know): owned, and freed, either way.
     heif_color_profile_nclx* nclx = nullptr;
-    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx) {
+    const bool inContainer = heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok;
+    Nclx owned(nclx);
+    if (!inContainer || !owned) {
         // The coded colour of the bitstream itself, when the container has none.
         nclx = nullptr;
-        if (heif_image_get_nclx_color_profile(image, &nclx).code != heif_error_Ok)
-            nclx = nullptr;
+        const bool inStream = heif_image_get_nclx_color_profile(image, &nclx).code == heif_error_Ok;
+        owned.reset(nclx);
+        if (!inStream)
+            owned.reset();
     }
-    const Nclx owned(nclx);
     if (owned) {
         c.coded = true;
         c.primaries = int(owned->color_primaries);
