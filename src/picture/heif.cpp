@@ -444,17 +444,21 @@ DecodeNeed HeifHandler::readNeed(const ByteSource& file, std::uint64_t length)
     need.height = std::uint32_t(h);
     const bool alpha = heif_image_handle_has_alpha_channel(p.handle.get()) != 0;
     const bool deep = heif_image_handle_get_luma_bits_per_pixel(p.handle.get()) > 8;
+    unsigned char head[12] = {};
+    const bool av1 = file.read(0, head, sizeof head) == sizeof head &&
+                     heif_main_brand(head, sizeof head) == heif_avif;
+    // Bytes a pixel at the peak, measured on 12-megapixel photos (4:2:0, as
+    // cameras and encoders write them): the codec's picture and libheif's
+    // copy of it, the interleaved RGB(A) libheif converts them to (16 bits
+    // a sample for deeper pictures, through an intermediate 4:4:4 image),
+    // the picture of ours made from that; dav1d, the AV1 decoder, holds
+    // the whole frame's coefficients at 32 bits when it runs on several
+    // threads. An alpha plane is decoded as a picture of its own.
+    const std::uint64_t tenths = (av1 ? (deep ? 260 : 140) : (deep ? 140 : 70)) +
+                                 (alpha ? (deep ? 80 : 40) : 0);
     const std::uint64_t pixels = mulSat(need.width, need.height);
-    const std::uint64_t channels = alpha ? 4 : 3;
-    const std::uint64_t sample = deep ? 2 : 1;
-    // The decoded planes (counted at full chroma), the codec's picture they
-    // are copied from, the interleaved RGB(A) libheif converts them to, and
-    // the picture of ours made from that: at most two of them at once.
-    const std::uint64_t planes = mulSat(mulSat(pixels, channels), sample);
-    const std::uint64_t interleaved = planes;
-    const std::uint64_t ours = mulSat(pixels, channels);
-    const std::uint64_t peak = std::max({mulSat(planes, 2), planes + interleaved, interleaved + ours});
-    need.bytes = std::max(need.bytes, held + decoderState + peak);
+    // The file's bytes, and the compressed data libheif and the codec copy out of them.
+    need.bytes = std::max(need.bytes, mulSat(held, 2) + decoderState + mulSat(pixels, tenths) / 10);
     return need;
 }
 
