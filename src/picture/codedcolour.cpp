@@ -305,7 +305,7 @@ void CodedColourTransform::convert(const Sample* in, std::size_t step, unsigned 
         }
         for (int c = 0; c < 3; ++c) {
             const float v = matrix[c][0] * l[0] + matrix[c][1] * l[1] + matrix[c][2] * l[2];
-            out[c] = enc[int(std::clamp(v, 0.0f, 1.0f) * scale + 0.5f)];
+            out[c] = enc[std::lrint(std::clamp(v, 0.0f, 1.0f) * scale)];
         }
     }
 }

@@ -17,10 +17,8 @@ void registerImageHandlers()
     installBenignWarningFilter();
     // Formats the framework does not read, each known by its own header:
     // first, so that no reader of a looser signature claims them.
-    if (!wxImage::FindHandler(heifBitmapType))
-        wxImage::InsertHandler(new HeifHandler);
-    if (!wxImage::FindHandler(webpBitmapType))
-        wxImage::InsertHandler(new WebpHandler);
+    insertHeifHandler();
+    insertWebpHandler();
     // The framework's IFF reader sizes its buffers in int: a forged header
     // makes it throw or write far past a buffer of a few bytes. IFF is not
     // one of the catalogue's formats.

@@ -510,3 +510,9 @@ std::vector<unsigned char> heifExif(const ByteSource& file, std::uint64_t length
     exif.assign(block.begin() + 4 + std::ptrdiff_t(offset), block.end());
     return exif;
 }
+
+void insertHeifHandler()
+{
+    if (!wxImage::FindHandler(heifBitmapType))
+        wxImage::InsertHandler(new HeifHandler);
+}

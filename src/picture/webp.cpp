@@ -284,3 +284,9 @@ std::vector<unsigned char> webpExif(const ByteSource& file, std::uint64_t length
         exif.erase(exif.begin(), exif.begin() + 6);
     return exif;
 }
+
+void insertWebpHandler()
+{
+    if (!wxImage::FindHandler(webpBitmapType))
+        wxImage::InsertHandler(new WebpHandler);
+}
