@@ -15,8 +15,7 @@ void registerImageHandlers()
     replaceGifHandler();        // the framework's GIF reader is not safe on damaged data
     guardFrameworkDecoders();   // nor are some of its other readers
     installBenignWarningFilter();
-    // Formats the framework does not read, each known by its own header:
-    // first, so that no reader of a looser signature claims them.
+    // Formats the framework does not read, each known by its own header.
     insertHeifHandler();
     insertWebpHandler();
     // The framework's IFF reader sizes its buffers in int: a forged header
@@ -32,4 +31,23 @@ void registerImageHandlers()
     // over 150 million pixels.
     if (!wxGetEnv("JPEGMEM", nullptr))
         wxSetEnv("JPEGMEM", "1024M");
+}
+
+void insertImageHandler(wxImageHandler* handler)
+{
+    if (wxImage::FindHandler(handler->GetType())) {
+        delete handler;
+        return;
+    }
+    wxList& handlers = wxImage::GetHandlers();
+    for (wxList::compatibility_iterator node = handlers.GetFirst(); node; node = node->GetNext()) {
+        if (static_cast<wxImageHandler*>(node->GetData())->GetType() != wxBITMAP_TYPE_GIF)
+            continue;
+        if (node->GetNext())
+            handlers.Insert(node->GetNext(), handler);
+        else
+            handlers.Append(handler);
+        return;
+    }
+    handlers.Append(handler);
 }

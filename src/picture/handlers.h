@@ -14,6 +14,14 @@ constexpr wxBitmapType heifBitmapType = wxBitmapType(wxBITMAP_TYPE_ANY + 10);   
 constexpr wxBitmapType webpBitmapType = wxBitmapType(wxBITMAP_TYPE_ANY + 11);   // WebP
 // wxBITMAP_TYPE_ANY + 12 and + 13 are for JPEG XL and camera RAW.
 
+class wxImageHandler;
+// Puts `handler` in the framework's handler order right after its GIF
+// handler: after the readers whose signatures are exact (BMP, PNG, JPEG,
+// TIFF, GIF), before those that claim files by a few loose bytes (ICO and
+// CUR take any file starting 00 00 01 00, which an ftyp box of 256 bytes
+// does). Deletes it if a handler of its type is registered already.
+void insertImageHandler(wxImageHandler* handler);
+
 // Registers the decoders of every catalogue format, bounds what a forged
 // picture header can make them allocate, and puts the filter of benign
 // decoder warnings in front of the log. Call once before decoding.

@@ -513,6 +513,5 @@ std::vector<unsigned char> heifExif(const ByteSource& file, std::uint64_t length
 
 void insertHeifHandler()
 {
-    if (!wxImage::FindHandler(heifBitmapType))
-        wxImage::InsertHandler(new HeifHandler);
+    insertImageHandler(new HeifHandler);
 }

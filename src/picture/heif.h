@@ -38,7 +38,7 @@ protected:
 // or the file is damaged. Reads the container only.
 std::vector<unsigned char> heifExif(const ByteSource& file, std::uint64_t length);
 
-// Puts a HeifHandler first in the framework's handler order, once.
+// Registers a HeifHandler where insertImageHandler puts it, once.
 void insertHeifHandler();
 
 #endif

@@ -287,6 +287,5 @@ std::vector<unsigned char> webpExif(const ByteSource& file, std::uint64_t length
 
 void insertWebpHandler()
 {
-    if (!wxImage::FindHandler(webpBitmapType))
-        wxImage::InsertHandler(new WebpHandler);
+    insertImageHandler(new WebpHandler);
 }

@@ -33,7 +33,7 @@ protected:
 // when there is none or the file is damaged.
 std::vector<unsigned char> webpExif(const ByteSource& file, std::uint64_t length);
 
-// Puts a WebpHandler first in the framework's handler order, once.
+// Registers a WebpHandler where insertImageHandler puts it, once.
 void insertWebpHandler();
 
 #endif
