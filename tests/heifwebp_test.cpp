@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/mman.h>
@@ -20,7 +21,10 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <wx/mstream.h>
+
 #include "load/loadpicture.h"
+#include "picture/handlers.h"
 #include "picture/codedcolour.h"
 #include "testutil.h"
 
@@ -448,6 +452,64 @@ TEST_F(HeifWebpTest, DamagedAndTruncatedFilesGiveOneReportAndNoCrash)
             }
         }
     }
+}
+
+TEST_F(HeifWebpTest, SeveralPicturesDecodeAtOnceAsTheyDoAlone)
+{
+    // The readers keep no state between decodes: pictures decoded on
+    // several threads at once come out as they do one at a time.
+    ASSERT_TRUE(run("heif-enc -q 85 soft.png -o a.heic"));
+    ASSERT_TRUE(run("avifenc -s 8 --grid 2x2 src.png g.avif"));
+    ASSERT_TRUE(run("avifenc -s 8 -d 10 --cicp 12/13/6 p3-bare.png p.avif"));
+    ASSERT_TRUE(run("cwebp -quiet -lossless soft.png -o b.webp"));
+    ASSERT_TRUE(run("img2webp -loop 0 -lossy soft.png src.png -o c.webp"));
+    const struct
+    {
+        const char* name;
+        wxBitmapType type;
+    } files[] = {{"a.heic", heifBitmapType}, {"g.avif", heifBitmapType}, {"p.avif", heifBitmapType},
+                 {"b.webp", webpBitmapType}, {"c.webp", webpBitmapType}};
+    const auto decode = [](const std::string& bytes, wxBitmapType type) {
+        wxMemoryInputStream in(bytes.data(), bytes.size());
+        wxImage image;
+        wxImage::FindHandler(type)->LoadFile(&image, in, false);
+        return image;
+    };
+    std::vector<std::string> bytes;
+    std::vector<wxImage> alone;
+    for (const auto& f : files) {
+        bytes.push_back(readFile(f.name));
+        alone.push_back(decode(bytes.back(), f.type));
+        ASSERT_TRUE(alone.back().IsOk()) << f.name;
+    }
+    constexpr int threads = 4, rounds = 2;
+    std::vector<std::vector<wxImage>> got(threads);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            for (int r = 0; r < rounds; ++r)
+                for (std::size_t i = 0; i < bytes.size(); ++i) {
+                    const std::size_t k = (i + std::size_t(t)) % bytes.size();
+                    got[std::size_t(t)].push_back(decode(bytes[k], files[k].type));
+                }
+        });
+    for (std::thread& t : pool)
+        t.join();
+    for (int t = 0; t < threads; ++t)
+        for (std::size_t j = 0; j < got[std::size_t(t)].size(); ++j) {
+            const std::size_t k = (j % bytes.size() + std::size_t(t)) % bytes.size();
+            const wxImage& a = got[std::size_t(t)][j];
+            const wxImage& b = alone[k];
+            SCOPED_TRACE(files[k].name);
+            ASSERT_TRUE(a.IsOk());
+            ASSERT_EQ(a.GetSize(), b.GetSize());
+            const std::size_t n = std::size_t(a.GetWidth()) * std::size_t(a.GetHeight());
+            EXPECT_TRUE(std::equal(a.GetData(), a.GetData() + 3 * n, b.GetData()));
+            ASSERT_EQ(a.HasAlpha(), b.HasAlpha());
+            if (a.HasAlpha()) {
+                EXPECT_TRUE(std::equal(a.GetAlpha(), a.GetAlpha() + n, b.GetAlpha()));
+            }
+        }
 }
 
 }  // namespace
