@@ -185,37 +185,37 @@ TEST_F(HeifWebpTest, EachFileShowsWhatItsLibrarysDecoderGivesInSrgb)
     const auto webp = [](const std::string& f) { return "dwebp " + f + " -o ref0.png"; };
     const std::string fromP3 = "-profile p3.icc -profile srgb.icc";
     std::vector<Row> rows = {
-        {"photo.heic", "heif-enc -q 85 src.png -o photo.heic", heif("photo.heic"), "", 420, 280,
+        {"photo.heic", "heif-enc -q 85 -p preset=ultrafast src.png -o photo.heic", heif("photo.heic"), "", 420, 280,
          false},
-        {"alpha.heic", "heif-enc -q 85 soft.png -o alpha.heic", heif("alpha.heic"), "", 420, 280,
+        {"alpha.heic", "heif-enc -q 85 -p preset=ultrafast soft.png -o alpha.heic", heif("alpha.heic"), "", 420, 280,
          true},
-        {"p3.heic", "heif-enc -q 85 p3-tagged.png -o p3.heic", heif("p3.heic"), fromP3, 420, 280,
+        {"p3.heic", "heif-enc -q 85 -p preset=ultrafast p3-tagged.png -o p3.heic", heif("p3.heic"), fromP3, 420, 280,
          false},
-        {"photo.avif", "avifenc -s 8 src.png photo.avif", heif("photo.avif"), "", 420, 280, false},
-        {"alpha.avif", "avifenc -s 8 soft.png alpha.avif", heif("alpha.avif"), "", 420, 280, true},
-        {"ten-bit.avif", "avifenc -s 8 -d 10 src.png ten-bit.avif", heif("ten-bit.avif"), "", 420,
+        {"photo.avif", "avifenc -s 10 src.png photo.avif", heif("photo.avif"), "", 420, 280, false},
+        {"alpha.avif", "avifenc -s 10 soft.png alpha.avif", heif("alpha.avif"), "", 420, 280, true},
+        {"ten-bit.avif", "avifenc -s 10 -d 10 src.png ten-bit.avif", heif("ten-bit.avif"), "", 420,
          280, false},
-        {"twelve-bit.avif", "avifenc -s 8 -d 12 src.png twelve-bit.avif", heif("twelve-bit.avif"),
+        {"twelve-bit.avif", "avifenc -s 10 -d 12 src.png twelve-bit.avif", heif("twelve-bit.avif"),
          "", 420, 280, false},
         // Display P3 given by code points (nclx), and by an ICC profile.
-        {"p3-nclx.avif", "avifenc -s 8 --cicp 12/13/6 p3-bare.png p3-nclx.avif",
+        {"p3-nclx.avif", "avifenc -s 10 --cicp 12/13/6 p3-bare.png p3-nclx.avif",
          heif("p3-nclx.avif"), fromP3, 420, 280, false},
-        {"p3-icc.avif", "avifenc -s 8 p3-tagged.png p3-icc.avif", heif("p3-icc.avif"), fromP3, 420,
+        {"p3-icc.avif", "avifenc -s 10 p3-tagged.png p3-icc.avif", heif("p3-icc.avif"), fromP3, 420,
          280, false},
         // The container's rotation (a quarter turn anticlockwise) and mirroring.
-        {"irot.avif", "avifenc -s 8 --irot 1 src.png irot.avif", heif("irot.avif"), "", 280, 420,
+        {"irot.avif", "avifenc -s 10 --irot 1 src.png irot.avif", heif("irot.avif"), "", 280, 420,
          false},
-        {"imir.avif", "avifenc -s 8 --imir 1 src.png imir.avif", heif("imir.avif"), "", 420, 280,
+        {"imir.avif", "avifenc -s 10 --imir 1 src.png imir.avif", heif("imir.avif"), "", 420, 280,
          false},
-        {"irot-imir.avif", "avifenc -s 8 --irot 3 --imir 0 src.png irot-imir.avif",
+        {"irot-imir.avif", "avifenc -s 10 --irot 3 --imir 0 src.png irot-imir.avif",
          heif("irot-imir.avif"), "", 280, 420, false},
         // A camera's JPEG on its side: avifenc turns its Exif Orientation 6
         // into irot and keeps the Exif, which must not turn it again.
         {"exif6.avif", "cp src.jpg exif6.jpg && exiftool -q -overwrite_original -Orientation#=6 "
-                       "exif6.jpg && avifenc -s 8 exif6.jpg exif6.avif",
+                       "exif6.jpg && avifenc -s 10 exif6.jpg exif6.avif",
          heif("exif6.avif"), "", 280, 420, false},
         // Tiles as phones write them (heif-enc writes no grid; avifenc does).
-        {"grid.avif", "avifenc -s 8 --grid 2x2 src.png grid.avif", heif("grid.avif"), "", 420, 280,
+        {"grid.avif", "avifenc -s 10 --grid 2x2 src.png grid.avif", heif("grid.avif"), "", 420, 280,
          false},
         {"lossy.webp", "cwebp -quiet -q 85 src.png -o lossy.webp", webp("lossy.webp"), "", 420,
          280, false},
@@ -265,8 +265,8 @@ TEST_F(HeifWebpTest, TheTestTellsUnconvertedColourAndAnUnturnedPicture)
 {
     // The tolerances catch what a missing conversion or turn would leave:
     // the P3 pixels taken as sRGB, the picture as stored.
-    ASSERT_TRUE(run("avifenc -s 8 --cicp 1/13/6 p3-bare.png bare.avif"));
-    ASSERT_TRUE(run("avifenc -s 8 --cicp 12/13/6 p3-bare.png p3.avif"));
+    ASSERT_TRUE(run("avifenc -s 10 --cicp 1/13/6 p3-bare.png bare.avif"));
+    ASSERT_TRUE(run("avifenc -s 10 --cicp 12/13/6 p3-bare.png p3.avif"));
     ASSERT_TRUE(run(convert + " p3-bare.png " + "-profile p3.icc -profile srgb.icc -depth 8 ref.png"));
     wxImage bare, converted;
     LogCapture log;
@@ -276,7 +276,7 @@ TEST_F(HeifWebpTest, TheTestTellsUnconvertedColourAndAnUnturnedPicture)
     EXPECT_LT(compare(converted, want).mean, meanTolerance);
     EXPECT_GT(compare(bare, want).mean + 100 * compare(bare, want).over32, meanTolerance);
 
-    ASSERT_TRUE(run("avifenc -s 8 --irot 2 src.png half.avif"));
+    ASSERT_TRUE(run("avifenc -s 10 --irot 2 src.png half.avif"));
     wxImage turned;
     loadPicture(turned, "half.avif");
     const wxImage upright = plainDecode("src.png");
@@ -302,7 +302,7 @@ TEST_F(HeifWebpTest, SrgbAndUntaggedPicturesAreExactlyAsTheLibraryDecodesThem)
         EXPECT_TRUE(log.entries.empty()) << log.dump();
     }
     // Coded as sRGB (BT.709 primaries, sRGB transfer): heif-convert's pixels exactly.
-    ASSERT_TRUE(run("avifenc -s 8 --cicp 1/13/6 src.png srgb.avif && heif-convert srgb.avif ref0.png"));
+    ASSERT_TRUE(run("avifenc -s 10 --cicp 1/13/6 src.png srgb.avif && heif-convert srgb.avif ref0.png"));
     const wxImage want = plainDecode("ref0.png");
     LogCapture log;
     wxImage got;
@@ -377,7 +377,7 @@ TEST_F(HeifWebpTest, APqPictureIsToneMappedToSrgb)
         }
     std::ofstream("hdr.ppm", std::ios::binary) << ppm;
     ASSERT_TRUE(run(convert + " hdr.ppm -depth 16 -define png:exclude-chunks=gAMA,cHRM,sRGB hdr.png"));
-    ASSERT_TRUE(run("avifenc -s 8 -l -d 10 --cicp 9/16/0 hdr.png hdr.avif"));
+    ASSERT_TRUE(run("avifenc -s 10 -l -d 10 --cicp 9/16/0 hdr.png hdr.avif"));
 
     LogCapture log;
     wxImage got;
@@ -399,9 +399,9 @@ TEST_F(HeifWebpTest, APqPictureIsToneMappedToSrgb)
 
 TEST_F(HeifWebpTest, DamagedAndTruncatedFilesGiveOneReportAndNoCrash)
 {
-    ASSERT_TRUE(run("heif-enc -q 85 soft.png -o a.heic"));
-    ASSERT_TRUE(run("avifenc -s 8 src.png a.avif"));
-    ASSERT_TRUE(run("avifenc -s 8 --grid 2x2 src.png g.avif"));
+    ASSERT_TRUE(run("heif-enc -q 85 -p preset=ultrafast soft.png -o a.heic"));
+    ASSERT_TRUE(run("avifenc -s 10 src.png a.avif"));
+    ASSERT_TRUE(run("avifenc -s 10 --grid 2x2 src.png g.avif"));
     ASSERT_TRUE(run("cwebp -quiet src.png -o a.webp"));
     ASSERT_TRUE(run("cwebp -quiet -lossless soft.png -o b.webp"));
     ASSERT_TRUE(run("img2webp -loop 0 -lossy soft.png src.png -o c.webp"));
@@ -458,9 +458,9 @@ TEST_F(HeifWebpTest, SeveralPicturesDecodeAtOnceAsTheyDoAlone)
 {
     // The readers keep no state between decodes: pictures decoded on
     // several threads at once come out as they do one at a time.
-    ASSERT_TRUE(run("heif-enc -q 85 soft.png -o a.heic"));
-    ASSERT_TRUE(run("avifenc -s 8 --grid 2x2 src.png g.avif"));
-    ASSERT_TRUE(run("avifenc -s 8 -d 10 --cicp 12/13/6 p3-bare.png p.avif"));
+    ASSERT_TRUE(run("heif-enc -q 85 -p preset=ultrafast soft.png -o a.heic"));
+    ASSERT_TRUE(run("avifenc -s 10 --grid 2x2 src.png g.avif"));
+    ASSERT_TRUE(run("avifenc -s 10 -d 10 --cicp 12/13/6 p3-bare.png p.avif"));
     ASSERT_TRUE(run("cwebp -quiet -lossless soft.png -o b.webp"));
     ASSERT_TRUE(run("img2webp -loop 0 -lossy soft.png src.png -o c.webp"));
     const struct

@@ -277,11 +277,11 @@ TEST_F(Folder, ListsHeifAvifAndWebpPicturesDatedFromTheirExif)
     writeBytes(base / "plain.png", picture(wxBITMAP_TYPE_PNG, 40, 30));
     const auto at = [](const fs::path& p) { return "'" + p.string() + "'"; };
     const std::string jpg = at(base / "taken.jpg"), png = at(base / "plain.png");
-    ASSERT_TRUE(shell("heif-enc -q 80 " + jpg + " -o " + at(dir / "a-phone.heic")));
+    ASSERT_TRUE(shell("heif-enc -q 80 -p preset=ultrafast " + jpg + " -o " + at(dir / "a-phone.heic")));
     ASSERT_TRUE(shell("avifenc -s 9 " + jpg + " " + at(dir / "b-photo.avif")));
     ASSERT_TRUE(shell("cwebp -quiet -metadata exif " + jpg + " -o " + at(dir / "c-site.webp")));
     ASSERT_TRUE(shell("cwebp -quiet -lossless " + png + " -o " + at(dir / "d-undated.webp")));
-    ASSERT_TRUE(shell("heif-enc -q 80 " + png + " -o " + at(dir / "e-undated.heic")));
+    ASSERT_TRUE(shell("heif-enc -q 80 -p preset=ultrafast " + png + " -o " + at(dir / "e-undated.heic")));
     const std::string heic = readText(dir / "a-phone.heic");
     writeBytes(dir / "f-cut.heic", heic.substr(0, heic.size() / 2));
 
