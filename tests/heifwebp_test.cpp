@@ -311,11 +311,11 @@ TEST_F(HeifWebpTest, SrgbAndUntaggedPicturesAreExactlyAsTheLibraryDecodesThem)
     EXPECT_TRUE(std::equal(got.GetData(), got.GetData() + 3 * 420 * 280, want.GetData()));
 }
 
-// A BT.2100 PQ picture made from the photo with its white at three times
-// the reference white (609 cd/m², highlights as HDR photos hold them): what
-// the tone curve makes of each pixel, worked out here from the photo with
-// the curve's own functions.
-TEST_F(HeifWebpTest, APqPictureIsToneMappedToSrgb)
+// BT.2100 PQ and HLG pictures made from the photo, its white at three times
+// the reference white (609 cd/m², highlights as HDR photos hold them) or at
+// 60 % of HLG's scene light: what the tone curve makes of each pixel, worked
+// out here from the photo with the curve's own functions.
+TEST_F(HeifWebpTest, PqAndHlgPicturesAreToneMappedToSrgb)
 {
     const wxImage source = plainDecode("src.png");
     ASSERT_TRUE(source.IsOk());
@@ -344,57 +344,78 @@ TEST_F(HeifWebpTest, APqPictureIsToneMappedToSrgb)
         l = std::clamp(l, 0.0, 1.0);
         return l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
     };
-    constexpr double brightness = 3;
-    std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n65535\n";
-    wxImage expected(w, h), untoned(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const double lin[3] = {decode(source.GetRed(x, y)), decode(source.GetGreen(x, y)),
-                                   decode(source.GetBlue(x, y))};
-            double wide[3];
-            int codes[3];
-            for (int r = 0; r < 3; ++r) {
-                wide[r] = std::max(0.0, to2020[r][0] * lin[0] + to2020[r][1] * lin[1] +
-                                            to2020[r][2] * lin[2]);
-                // 10 bits, as the file holds them.
-                codes[r] = int(std::lround(nitsToPq(wide[r] * brightness * hdrReferenceWhite) * 1023));
-                const int v = codes[r] * 64 + codes[r] / 16;
-                ppm += char(v >> 8);
-                ppm += char(v & 0xff);
+    // The coded value of a light: PQ's own inverse, HLG's found by bisection.
+    const auto hlgCode = [](double scene) {
+        double lo = 0, hi = 1;
+        for (int i = 0; i < 40; ++i)
+            (hlgToScene((lo + hi) / 2) < scene ? lo : hi) = (lo + hi) / 2;
+        return (lo + hi) / 2;
+    };
+    const struct
+    {
+        const char* name;
+        Curve curve;
+        int code;            // H.273 transfer characteristics
+        double brightness;   // the photo's white: relative light (PQ), scene light (HLG)
+    } curves[] = {{"pq", Curve::pq, 16, 3.0}, {"hlg", Curve::hlg, 18, 0.6}};
+    for (const auto& k : curves) {
+        SCOPED_TRACE(k.name);
+        const bool pq = k.curve == Curve::pq;
+        const auto relative = [pq](double e) {
+            return pq ? pqToNits(e) / hdrReferenceWhite : hlgToScene(e);
+        };
+        std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n65535\n";
+        wxImage expected(w, h), untoned(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double lin[3] = {decode(source.GetRed(x, y)), decode(source.GetGreen(x, y)),
+                                       decode(source.GetBlue(x, y))};
+                int codes[3];
+                for (int r = 0; r < 3; ++r) {
+                    const double wide = k.brightness *
+                                        std::max(0.0, to2020[r][0] * lin[0] + to2020[r][1] * lin[1] +
+                                                          to2020[r][2] * lin[2]);
+                    // 10 bits, as the file holds them.
+                    const double e = pq ? nitsToPq(wide * hdrReferenceWhite) : hlgCode(wide);
+                    codes[r] = int(std::lround(e * 1023));
+                    const int v = codes[r] * 64 + codes[r] / 16;
+                    ppm += char(v >> 8);
+                    ppm += char(v & 0xff);
+                }
+                const double top = *std::max_element(codes, codes + 3) / 1023.0;
+                const double gain = relative(top) > 0 ? displayLight(k.curve, top) / relative(top) : 1;
+                const auto level = [&](double light) {
+                    return static_cast<unsigned char>(std::lround(255 * encode(light)));
+                };
+                expected.SetRGB(x, y, level(gain * k.brightness * lin[0]),
+                                level(gain * k.brightness * lin[1]),
+                                level(gain * k.brightness * lin[2]));
+                untoned.SetRGB(x, y, level(k.brightness * lin[0]), level(k.brightness * lin[1]),
+                               level(k.brightness * lin[2]));
             }
-            const double top = *std::max_element(codes, codes + 3) / 1023.0;
-            const double peak = pqToNits(top) / hdrReferenceWhite;
-            const double gain = peak > 0 ? displayLight(Curve::pq, top) / peak : 1;
-            unsigned char out[3];
-            for (int c = 0; c < 3; ++c)
-                out[c] = static_cast<unsigned char>(
-                    std::lround(255 * encode(gain * brightness * lin[c])));
-            expected.SetRGB(x, y, out[0], out[1], out[2]);
-            const auto clipped = [&](int c) {
-                return static_cast<unsigned char>(std::lround(255 * encode(brightness * lin[c])));
-            };
-            untoned.SetRGB(x, y, clipped(0), clipped(1), clipped(2));
-        }
-    std::ofstream("hdr.ppm", std::ios::binary) << ppm;
-    ASSERT_TRUE(run(convert + " hdr.ppm -depth 16 -define png:exclude-chunks=gAMA,cHRM,sRGB hdr.png"));
-    ASSERT_TRUE(run("avifenc -s 10 -l -d 10 --cicp 9/16/0 hdr.png hdr.avif"));
+        std::ofstream("hdr.ppm", std::ios::binary) << ppm;
+        ASSERT_TRUE(
+            run(convert + " hdr.ppm -depth 16 -define png:exclude-chunks=gAMA,cHRM,sRGB hdr.png"));
+        ASSERT_TRUE(run("rm -f hdr.avif && avifenc -s 10 -l -d 10 --cicp 9/" +
+                        std::to_string(k.code) + "/0 hdr.png hdr.avif"));
 
-    LogCapture log;
-    wxImage got;
-    loadPicture(got, "hdr.avif");
-    ASSERT_TRUE(got.IsOk()) << log.dump();
-    const Difference d = compare(got, expected);
-    EXPECT_LT(d.mean, meanTolerance);
-    EXPECT_LT(d.over32, farTolerance);
-    EXPECT_LT(std::fabs(d.bias), biasTolerance);
-    // Without the tone curve (the light only clipped at sRGB's white) it would
-    // be far from it.
-    EXPECT_GT(compare(untoned, expected).mean, 2 * meanTolerance);
-    // Shown as coded, without the curve, it would be far from it.
-    ASSERT_TRUE(run("heif-convert hdr.avif coded.png && " + convert + " coded.png -depth 8 coded8.png"));
-    EXPECT_GT(compare(plainDecode("coded8.png"), expected).mean, 4 * meanTolerance);
-    EXPECT_TRUE(log.entries.empty()) << log.dump();
-    std::printf("pq               mean %.2f far %.4f bias %+.2f\n", d.mean, d.over32, d.bias);
+        LogCapture log;
+        wxImage got;
+        loadPicture(got, "hdr.avif");
+        ASSERT_TRUE(got.IsOk()) << log.dump();
+        const Difference d = compare(got, expected);
+        EXPECT_LT(d.mean, meanTolerance);
+        EXPECT_LT(d.over32, farTolerance);
+        EXPECT_LT(std::fabs(d.bias), biasTolerance);
+        // Without the tone curve (the light only clipped at sRGB's white) it
+        // would be far from it; shown as coded, farther still.
+        EXPECT_GT(compare(untoned, expected).mean, 2 * meanTolerance);
+        ASSERT_TRUE(run("heif-convert hdr.avif coded.png && " + convert +
+                        " coded.png -depth 8 coded8.png"));
+        EXPECT_GT(compare(plainDecode("coded8.png"), expected).mean, 4 * meanTolerance);
+        EXPECT_TRUE(log.entries.empty()) << log.dump();
+        std::printf("%-16s mean %.2f far %.4f bias %+.2f\n", k.name, d.mean, d.over32, d.bias);
+    }
 }
 
 TEST_F(HeifWebpTest, DamagedAndTruncatedFilesGiveOneReportAndNoCrash)
