@@ -45,9 +45,11 @@
 #include "memory/budget.h"
 #include "picture/exif.h"
 #include "picture/handlers.h"
+#include "picture/heif.h"
 #include "picture/jxl.h"
 #include "picture/metadata.h"
 #include "picture/raw.h"
+#include "picture/webp.h"
 
 namespace {
 
@@ -70,8 +72,8 @@ const char usage[] =
     "picture of FOLDER (with --recursive, of its subfolders too) in the byte order\n"
     "of the file names.\n"
     "Each photo gets its file name without extension as label, the file name as\n"
-    "image path, the date it was taken from the Exif data of a JPEG or JPEG XL\n"
-    "photo or from a camera raw file when there is one,\n"
+    "image path, the date it was taken from the Exif data of a JPEG, HEIF, AVIF,\n"
+    "WebP or JPEG XL photo or from a camera raw file when there is one,\n"
     "and an empty place and theme.\n"
     "\n"
     "  -u, --update     add to an existing photos.xml the pictures it does not name\n"
@@ -443,6 +445,14 @@ Outcome examine(const std::string& path, const std::string& file, LogCollector& 
         date = jxlExifDate(bytes.data(), bytes.size());
     } else if (claimant->GetType() == rawBitmapType) {
         date = rawDate(FileSource(fd), std::uint64_t(info.st_size));
+    } else if (claimant->GetType() == heifBitmapType || claimant->GetType() == webpBitmapType) {
+        // The Exif data these containers hold in a block or chunk of their own.
+        const FileSource source(fd);
+        const std::uint64_t length = static_cast<std::uint64_t>(info.st_size);
+        const std::vector<unsigned char> tiff = claimant->GetType() == heifBitmapType
+                                                    ? heifExif(source, length)
+                                                    : webpExif(source, length);
+        date = tiffDateTimeOriginal(tiff.data(), tiff.size());
     }
     return Outcome::picture;
 }

@@ -6,13 +6,15 @@
 #include "picture/ani.h"
 #include "picture/bmp.h"
 #include "picture/gif.h"
+#include "picture/heif.h"
 #include "picture/ico.h"
+#include "picture/jxl.h"
 #include "picture/pcx.h"
 #include "picture/pnm.h"
-#include "picture/tga.h"
-#include "picture/jxl.h"
 #include "picture/raw.h"
+#include "picture/tga.h"
 #include "picture/warnings.h"
+#include "picture/webp.h"
 #include "picture/xpm.h"
 
 void registerImageHandlers()
@@ -27,6 +29,9 @@ void registerImageHandlers()
     replacePcxHandler();
     replaceXpmHandler();
     installBenignWarningFilter();
+    // Formats the framework does not read, each known by its own header.
+    insertHeifHandler();
+    insertWebpHandler();
     // Many camera raws are TIFF files: the TIFF reader leaves them to the
     // raw reader, which comes after the framework's own.
     yieldCameraRawsFromTiff();
@@ -60,4 +65,21 @@ void replaceImageHandler(wxImageHandler* replacement)
         return;
     }
     delete replacement;
+void insertImageHandler(wxImageHandler* handler)
+{
+    if (wxImage::FindHandler(handler->GetType())) {
+        delete handler;
+        return;
+    }
+    wxList& handlers = wxImage::GetHandlers();
+    for (wxList::compatibility_iterator node = handlers.GetFirst(); node; node = node->GetNext()) {
+        if (static_cast<wxImageHandler*>(node->GetData())->GetType() != wxBITMAP_TYPE_GIF)
+            continue;
+        if (node->GetNext())
+            handlers.Insert(node->GetNext(), handler);
+        else
+            handlers.Append(handler);
+        return;
+    }
+    handlers.Append(handler);
 }

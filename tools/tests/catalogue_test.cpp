@@ -294,6 +294,57 @@ TEST_F(Folder, ListsJpegXlAndRawPhotosWithTheirDates)
     EXPECT_EQ(catalogue[1]->nom, "jardin");
     EXPECT_EQ(catalogue[1]->date, "2022-03-04 05:06:07");
     EXPECT_EQ(catalogue[1]->image.GetSize(), wxSize(40, 30));
+
+// Runs a shell command quietly; true when it succeeds.
+bool shell(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+TEST_F(Folder, ListsHeifAvifAndWebpPicturesDatedFromTheirExif)
+{
+    // Made as phones and sites make them, from a dated photo: the encoders
+    // carry its Exif over into their own containers.
+    const std::string noon = "2024:07:14 12:05:30";
+    writeBytes(base / "taken.jpg", jpegTakenAt(64, 48, noon));
+    writeBytes(base / "plain.png", picture(wxBITMAP_TYPE_PNG, 40, 30));
+    const auto at = [](const fs::path& p) { return "'" + p.string() + "'"; };
+    const std::string jpg = at(base / "taken.jpg"), png = at(base / "plain.png");
+    ASSERT_TRUE(shell("heif-enc -q 80 -p preset=ultrafast " + jpg + " -o " + at(dir / "a-phone.heic")));
+    ASSERT_TRUE(shell("avifenc -s 9 " + jpg + " " + at(dir / "b-photo.avif")));
+    ASSERT_TRUE(shell("cwebp -quiet -metadata exif " + jpg + " -o " + at(dir / "c-site.webp")));
+    ASSERT_TRUE(shell("cwebp -quiet -lossless " + png + " -o " + at(dir / "d-undated.webp")));
+    ASSERT_TRUE(shell("heif-enc -q 80 -p preset=ultrafast " + png + " -o " + at(dir / "e-undated.heic")));
+    const std::string heic = readText(dir / "a-phone.heic");
+    writeBytes(dir / "f-cut.heic", heic.substr(0, heic.size() / 2));
+
+    const Result run = runMaker({dir.string()}, base);
+    EXPECT_EQ(run.code, 1) << run.err;
+    // The damaged one is named once, with libheif's reason behind the format's name.
+    EXPECT_NE(run.err.find("f-cut.heic"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("HEIF: "), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+
+    Catalogue catalogue;
+    ASSERT_TRUE(readBack(dir, catalogue));
+    const struct
+    {
+        const char* nom;
+        const char* date;
+        int width, height;
+    } expected[] = {{"a-phone", "2024-07-14 12:05:30", 64, 48},
+                    {"b-photo", "2024-07-14 12:05:30", 64, 48},
+                    {"c-site", "2024-07-14 12:05:30", 64, 48},
+                    {"d-undated", "", 40, 30},
+                    {"e-undated", "", 40, 30}};
+    ASSERT_EQ(catalogue.size(), std::size(expected));
+    for (std::size_t i = 0; i < catalogue.size(); ++i) {
+        SCOPED_TRACE(expected[i].nom);
+        EXPECT_EQ(catalogue[i]->nom.ToStdString(wxConvUTF8), expected[i].nom);
+        EXPECT_EQ(catalogue[i]->date.ToStdString(wxConvUTF8), expected[i].date);
+        ASSERT_TRUE(catalogue[i]->image.IsOk());
+        EXPECT_EQ(catalogue[i]->image.GetSize(), wxSize(expected[i].width, expected[i].height));
+    }
 }
 
 TEST_F(Folder, ReplacesAnExistingCatalogueOnlyWithForce)

@@ -67,6 +67,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 for library in libwxgtk3.2 libc6 libjxl libraw; do
     field Depends | grep -q "$library" || fail "Depends lacks $library: $(field Depends)"
 done
+# The format libraries the picture readers link: found by dpkg-shlibdeps too.
+for library in libheif1 libwebp7 libwebpdemux2; do
+    field Depends | grep -q "$library" || fail "Depends lacks $library: $(field Depends)"
+done
 
 dpkg-deb -x "$deb" "$work/x"
 for file in usr/bin/photoviewer usr/bin/photoviewer-catalogue usr/bin/photoviewer-open \
