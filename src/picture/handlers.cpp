@@ -65,6 +65,8 @@ void replaceImageHandler(wxImageHandler* replacement)
         return;
     }
     delete replacement;
+}
+
 void insertImageHandler(wxImageHandler* handler)
 {
     if (wxImage::FindHandler(handler->GetType())) {
