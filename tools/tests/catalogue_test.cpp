@@ -294,6 +294,7 @@ TEST_F(Folder, ListsJpegXlAndRawPhotosWithTheirDates)
     EXPECT_EQ(catalogue[1]->nom, "jardin");
     EXPECT_EQ(catalogue[1]->date, "2022-03-04 05:06:07");
     EXPECT_EQ(catalogue[1]->image.GetSize(), wxSize(40, 30));
+}
 
 // Runs a shell command quietly; true when it succeeds.
 bool shell(const std::string& command)
