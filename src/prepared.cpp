@@ -27,6 +27,15 @@ const wxImage* PreparedBitmaps::next(const wxSize& area, double scale) const
     return missing == wishes.end() ? nullptr : *missing;
 }
 
+std::vector<const wxImage*> PreparedBitmaps::missing(const wxSize& area, double scale) const
+{
+    std::vector<const wxImage*> out;
+    for (const wxImage* picture : wishes)
+        if (!find(picture, area, scale))
+            out.push_back(picture);
+    return out;
+}
+
 void PreparedBitmaps::store(const wxImage* picture, const wxSize& area, double scale,
                             const FittedBitmap& made)
 {

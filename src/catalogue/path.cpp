@@ -1,6 +1,7 @@
 #include "catalogue/path.h"
 
 #include <algorithm>
+#include <mutex>
 #include <ctime>
 #include <string>
 #include <unordered_map>
@@ -75,6 +76,10 @@ private:
     // The one entry of `folder` that is `name` but for case.
     bool onlyMatchIn(const wxString& folder, const wxString& name, wxString& match) const
     {
+        // The listings are the process's; pictures are looked for on
+        // several threads during a load.
+        static std::mutex listed;
+        const std::lock_guard<std::mutex> lock(listed);
         const Listing* listing = listingOf(full(folder));
         if (!listing)
             return false;

@@ -11,9 +11,10 @@
 
 #include "catalogue/path.h"
 #include "memory/allocationwatch.h"
-#include "memory/budget.h"
+#include "memory/grants.h"
 #include "picture/file.h"
 #include "picture/finish.h"
+#include "picture/serial.h"
 #include "picture/sized.h"
 #include "picture/size.h"
 #include "picture/warnings.h"
@@ -59,8 +60,9 @@ PictureLoad loadPicture(wxImage& image, const wxString& img)
                                                         },
                                                         length),
                                         length);
-                if (!MemoryBudget::process().admit(need))
+                if (!admitPicture(need))
                     return PictureLoad::noMemory;
+                const auto serial = serialiseDecoding(type);
                 AllocationWatch watch;
                 try {
                     {

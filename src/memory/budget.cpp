@@ -255,7 +255,7 @@ bool MemoryBudget::admit(uint64_t need)
     if (!haveRoom || now - readAt > std::chrono::milliseconds(100) ||
         !pictureFits(less(room, taken), margin, reserve)) {
         room = read();
-        taken = 0;
+        taken = stillRunning;
         readAt = now;
         haveRoom = true;
     }

@@ -1,0 +1,68 @@
+#ifndef PHOTOVIEWER_MEMORY_GRANTS_H
+#define PHOTOVIEWER_MEMORY_GRANTS_H
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+class MemoryBudget;
+
+// The memory check of a load that decodes several pictures at once. The
+// budget is asked for the pictures in catalogue order, one turn each,
+// whatever thread decodes them; what it granted to decodings still running
+// is counted as taken whenever it reads the system's figures again, since
+// they have not all allocated it yet. A picture refused while others are
+// being decoded waits for them to end and is asked again: the room they
+// leave may take it, as it would have after them one at a time. So a
+// picture is left out only when it would be left out with nothing else
+// being decoded.
+class OrderedGrants
+{
+public:
+    explicit OrderedGrants(MemoryBudget& budget);
+
+    // Waits for `turn` (all turns before it decided), then asks the budget.
+    bool admit(std::size_t turn, uint64_t need);
+    // Asks again, out of turn, for a decoding whose turn is used.
+    bool admitMore(uint64_t need);
+    // Passes `turn` without asking (a picture that was never sized).
+    void pass(std::size_t turn);
+    // A decoding granted `need` has ended: its memory is now what it holds.
+    void finished(uint64_t need);
+
+private:
+    void waitFor(std::unique_lock<std::mutex>& lock, std::size_t turn);
+
+    MemoryBudget& budget;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t next = 0;     // the turn being decided
+    uint64_t running = 0;     // granted to decodings not yet ended
+};
+
+// While it exists, admitPicture on this thread asks `grants` in `turn`;
+// when it ends, the turn is passed if it was not used and the grant, if
+// any, is counted as ended.
+class GrantTurn
+{
+public:
+    GrantTurn(OrderedGrants& grants, std::size_t turn);
+    ~GrantTurn();
+    GrantTurn(const GrantTurn&) = delete;
+    GrantTurn& operator=(const GrantTurn&) = delete;
+
+private:
+    friend bool admitPicture(uint64_t need);
+    OrderedGrants& grants;
+    std::size_t turn;
+    bool asked = false;
+    uint64_t granted = 0;
+    GrantTurn* outer;
+};
+
+// Whether a picture that needs `need` bytes may be decoded: the process's
+// budget asked at once, or in this thread's turn when a GrantTurn is alive.
+bool admitPicture(uint64_t need);
+
+#endif
