@@ -39,7 +39,7 @@ std::unique_ptr<DecodedPicture> ParallelDecoder::take(std::size_t index)
     std::unique_lock<std::mutex> lock(mutex);
     finished.wait(lock, [this, index] { return ready[index] || (stopping && index >= next); });
     taken = index + 1;
-    room.notify_all();
+    room.notify_one();
     return std::move(done[index]);
 }
 
@@ -69,7 +69,8 @@ void ParallelDecoder::work()
         const std::lock_guard<std::mutex> lock(mutex);
         done[index] = std::move(picture);
         ready[index] = true;
-        finished.notify_all();
+        if (index == taken)   // the one the GUI thread waits for, or will next
+            finished.notify_one();
     }
     // A stop wakes the GUI thread's wait for a picture never begun.
     const std::lock_guard<std::mutex> lock(mutex);

@@ -8,7 +8,7 @@ OrderedGrants::OrderedGrants(MemoryBudget& budget) : budget(budget) {}
 
 void OrderedGrants::waitFor(std::unique_lock<std::mutex>& lock, std::size_t turn)
 {
-    changed.wait(lock, [this, turn] { return next == turn; });
+    of(turn).wait(lock, [this, turn] { return next == turn; });
 }
 
 bool OrderedGrants::admit(std::size_t turn, uint64_t need)
@@ -24,13 +24,13 @@ bool OrderedGrants::admit(std::size_t turn, uint64_t need)
         // Refused while others decode: asked again once one has ended,
         // with the figures read afresh.
         const uint64_t before = running;
-        changed.wait(lock, [this, before] { return running < before; });
+        of(turn).wait(lock, [this, before] { return running < before; });
     }
     if (granted)
         running += need;
     ++next;
     budget.countAsTaken(0);
-    changed.notify_all();
+    of(next).notify_all();
     return granted;
 }
 
@@ -39,7 +39,7 @@ void OrderedGrants::pass(std::size_t turn)
     std::unique_lock<std::mutex> lock(mutex);
     waitFor(lock, turn);
     ++next;
-    changed.notify_all();
+    of(next).notify_all();
 }
 
 bool OrderedGrants::admitMore(uint64_t need)
@@ -57,7 +57,7 @@ void OrderedGrants::finished(uint64_t need)
 {
     const std::lock_guard<std::mutex> lock(mutex);
     running -= std::min(running, need);
-    changed.notify_all();
+    of(next).notify_all();   // the turn being decided may wait for room
 }
 
 namespace {

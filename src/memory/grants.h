@@ -1,6 +1,7 @@
 #ifndef PHOTOVIEWER_MEMORY_GRANTS_H
 #define PHOTOVIEWER_MEMORY_GRANTS_H
 
+#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -33,10 +34,14 @@ public:
 
 private:
     void waitFor(std::unique_lock<std::mutex>& lock, std::size_t turn);
+    // Wakes the thread waiting for `turn`: one condition a turn, taken in
+    // a ring (the load has far fewer turns outstanding), so that passing a
+    // turn wakes the next picture's thread and not every waiting one.
+    std::condition_variable& of(std::size_t turn) { return turns[turn % turns.size()]; }
 
     MemoryBudget& budget;
     std::mutex mutex;
-    std::condition_variable changed;
+    std::array<std::condition_variable, 64> turns;
     std::size_t next = 0;     // the turn being decided
     uint64_t running = 0;     // granted to decodings not yet ended
 };
