@@ -25,31 +25,26 @@ bool BackgroundFit::same(const Job& a, const Job& b)
 
 void BackgroundFit::want(std::vector<Job> jobs)
 {
-    std::vector<std::unique_ptr<Job>> dropped;
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        dropped.swap(queue);
-        wanted.clear();
-        for (Job& job : jobs) {
-            wanted.push_back(std::make_unique<Job>(Job{job.key, wxImage(), job.area, job.scale}));
-            if (inHand && same(*inHand, job))
-                continue;   // already being reduced
-            queue.push_back(std::make_unique<Job>(std::move(job)));
-        }
-        if (!worker.joinable() && !queue.empty()) {
-            try {
-                worker = std::thread(&BackgroundFit::work, this);
-            } catch (const std::system_error&) {
-                // No thread: nothing is prepared, every picture is fitted
-                // when it is shown, as ever.
-                for (auto& job : queue)
-                    dropped.push_back(std::move(job));
-                queue.clear();
-            }
-        }
-        changed.notify_all();
+    // What is no longer wanted lets go of its pictures here, on the GUI thread.
+    const std::lock_guard<std::mutex> lock(mutex);
+    queue.clear();
+    wanted.clear();
+    for (Job& job : jobs) {
+        wanted.push_back(std::make_unique<Job>(Job{job.key, wxImage(), job.area, job.scale}));
+        if (inHand && same(*inHand, job))
+            continue;   // already being reduced
+        queue.push_back(std::make_unique<Job>(std::move(job)));
     }
-    // `dropped` lets go of its pictures here, on the GUI thread.
+    if (!worker.joinable() && !queue.empty()) {
+        try {
+            worker = std::thread(&BackgroundFit::work, this);
+        } catch (const std::system_error&) {
+            // No thread: nothing is prepared, every picture is fitted when
+            // it is shown, as ever.
+            queue.clear();
+        }
+    }
+    changed.notify_all();
 }
 
 bool BackgroundFit::pending(const wxImage* key, const wxSize& area, double scale) const

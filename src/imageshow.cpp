@@ -1,5 +1,7 @@
 #include "imageshow.h"
 
+#include <algorithm>
+
 #include <wx/dcclient.h>
 #include <wx/event.h>
 
@@ -163,15 +165,18 @@ void imageShow::OnIdle(wxIdleEvent& event)
 
 void imageShow::requestReductions(const wxSize& area, double scale)
 {
-    std::vector<Asked> now;
-    for (const wxImage* picture : ahead.missing(area, scale))
-        now.push_back({picture, area, scale});
+    const std::vector<const wxImage*> missing = ahead.missing(area, scale);
+    std::vector<Asked> now(missing.size());
+    std::transform(missing.begin(), missing.end(), now.begin(), [&](const wxImage* picture) {
+        return Asked{picture, area, scale};
+    });
     if (now == asked)
         return;
     asked = now;
-    std::vector<BackgroundFit::Job> jobs;
-    for (const Asked& a : now)
-        jobs.push_back({a.picture, *a.picture, area, scale});
+    std::vector<BackgroundFit::Job> jobs(missing.size());
+    std::transform(missing.begin(), missing.end(), jobs.begin(), [&](const wxImage* picture) {
+        return BackgroundFit::Job{picture, *picture, area, scale};
+    });
     background->want(std::move(jobs));
 }
 
