@@ -65,18 +65,20 @@ protected:
 
 TEST_F(Grants, AreDecidedInTurnWhateverThreadAsksFirst)
 {
-    std::atomic<int> decided{0};
+    // Turn 1 asks first, for more than is left once turn 0 has its share:
+    // decided after turn 0, it is refused.
+    std::atomic<bool> answered{false};
     auto second = std::async(std::launch::async, [&] {
-        const bool granted = grants.admit(1, 10 * MB);
-        return std::make_pair(granted, decided.fetch_add(1));
+        const bool granted = grants.admit(1, 50 * MB);
+        answered = true;
+        return granted;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(decided.load(), 0) << "turn 1 was decided before turn 0";
-    EXPECT_TRUE(grants.admit(0, 10 * MB));
-    decided.fetch_add(1);
-    const auto [granted, order] = second.get();
-    EXPECT_TRUE(granted);
-    EXPECT_EQ(order, 1);
+    EXPECT_FALSE(answered.load()) << "turn 1 was decided before turn 0";
+    EXPECT_TRUE(grants.admit(0, 60 * MB));
+    hold(60 * MB);   // turn 0's picture decoded
+    grants.finished(60 * MB);
+    EXPECT_FALSE(second.get());
     grants.pass(2);   // a picture never sized passes its turn
     EXPECT_TRUE(grants.admit(3, 10 * MB));
 }

@@ -6,40 +6,51 @@
 
 OrderedGrants::OrderedGrants(MemoryBudget& budget) : budget(budget) {}
 
-void OrderedGrants::waitFor(std::unique_lock<std::mutex>& lock, std::size_t turn)
+void OrderedGrants::decideWaiting()
 {
-    of(turn).wait(lock, [this, turn] { return next == turn; });
+    // Whoever holds the lock decides every turn whose thread is already
+    // waiting, in order: a turn need not wait for its own thread to be
+    // scheduled again, which on a busy machine would make the pictures'
+    // grants a chain of wake-ups.
+    for (auto at = asking.find(next); at != asking.end(); at = asking.find(next)) {
+        Request& r = *at->second;
+        if (!r.passing) {
+            budget.countAsTaken(running);
+            r.granted = budget.admit(r.need);
+            budget.countAsTaken(0);
+            // Refused while others decode: asked again when one has ended,
+            // with the figures read afresh.
+            if (!r.granted && running != 0)
+                return;
+            if (r.granted)
+                running += r.need;
+        }
+        r.decided = true;
+        asking.erase(at);
+        of(next).notify_all();
+        ++next;
+    }
+}
+
+bool OrderedGrants::decide(std::size_t turn, Request& request)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    asking[turn] = &request;
+    decideWaiting();
+    of(turn).wait(lock, [&request] { return request.decided; });
+    return request.granted;
 }
 
 bool OrderedGrants::admit(std::size_t turn, uint64_t need)
 {
-    std::unique_lock<std::mutex> lock(mutex);
-    waitFor(lock, turn);
-    bool granted;
-    for (;;) {
-        budget.countAsTaken(running);
-        granted = budget.admit(need);
-        if (granted || running == 0)
-            break;
-        // Refused while others decode: asked again once one has ended,
-        // with the figures read afresh.
-        const uint64_t before = running;
-        of(turn).wait(lock, [this, before] { return running < before; });
-    }
-    if (granted)
-        running += need;
-    ++next;
-    budget.countAsTaken(0);
-    of(next).notify_all();
-    return granted;
+    Request request{need, false};
+    return decide(turn, request);
 }
 
 void OrderedGrants::pass(std::size_t turn)
 {
-    std::unique_lock<std::mutex> lock(mutex);
-    waitFor(lock, turn);
-    ++next;
-    of(next).notify_all();
+    Request request{0, true};
+    decide(turn, request);
 }
 
 bool OrderedGrants::admitMore(uint64_t need)
@@ -57,7 +68,7 @@ void OrderedGrants::finished(uint64_t need)
 {
     const std::lock_guard<std::mutex> lock(mutex);
     running -= std::min(running, need);
-    of(next).notify_all();   // the turn being decided may wait for room
+    decideWaiting();   // the turn being decided may have waited for room
 }
 
 namespace {

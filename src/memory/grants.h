@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
 
 class MemoryBudget;
@@ -33,7 +34,15 @@ public:
     void finished(uint64_t need);
 
 private:
-    void waitFor(std::unique_lock<std::mutex>& lock, std::size_t turn);
+    struct Request
+    {
+        uint64_t need;
+        bool passing;
+        bool decided = false;
+        bool granted = false;
+    };
+    bool decide(std::size_t turn, Request& request);
+    void decideWaiting();   // with the lock held
     // Wakes the thread waiting for `turn`: one condition a turn, taken in
     // a ring (the load has far fewer turns outstanding), so that passing a
     // turn wakes the next picture's thread and not every waiting one.
@@ -44,6 +53,7 @@ private:
     std::array<std::condition_variable, 64> turns;
     std::size_t next = 0;     // the turn being decided
     uint64_t running = 0;     // granted to decodings not yet ended
+    std::map<std::size_t, Request*> asking;   // turns whose threads wait
 };
 
 // While it exists, admitPicture on this thread asks `grants` in `turn`;
