@@ -36,6 +36,31 @@ TEST(ThreadCount, ComesFromTheSettingWhenItIsAWholeNumberElseFromTheCores)
     EXPECT_GE(usableCores(), 1u);
 }
 
+TEST(ThreadCount, LeavesTheAddressSpaceToThePicturesUnderALimit)
+{
+    const MemoryReserve reserve{64 * MB, 512 * MB};
+    MemoryRoom room;
+    EXPECT_EQ(threadsWithin(15, room, reserve), 15u);   // no limit
+    const struct
+    {
+        uint64_t addressSpace;
+        std::size_t wanted, expected;
+    } cases[] = {
+        {512 * MB, 15, 1},          // nothing beyond the reserve
+        {700 * MB, 15, 1},          // 188 MB: one 72 MB thread would take 94 of them
+        {512 * MB + 288 * MB, 15, 2},
+        {512 * MB + 2160 * MB, 15, 15},
+        {512 * MB + 2160 * MB, 4, 4},
+        {100 * MB, 1, 1},
+        {0, 0, 1},
+    };
+    for (const auto& c : cases) {
+        room.addressSpace = c.addressSpace;
+        EXPECT_EQ(threadsWithin(c.wanted, room, reserve), c.expected)
+            << (c.addressSpace >> 20) << " MB, " << c.wanted << " wanted";
+    }
+}
+
 // The budget fed with figures the test moves: what the pictures hold once
 // decoded, as the system would show it.
 class Grants : public testing::Test

@@ -9,6 +9,8 @@
 #include "load/parallelload.h"
 #include "load/threads.h"
 #include "memory/allocationwatch.h"
+#include "memory/budget.h"
+#include "memory/grants.h"
 
 // The photos left without their pictures, one error for each cause.
 static void reportUnloaded(size_t noMemory, size_t stopped, size_t total)
@@ -65,7 +67,8 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
 
     // Only a well-formed catalogue gets records: decoding starts here.
     const size_t total = photos.size();
-    const size_t threads = std::min(loadThreads(), total);
+    const size_t threads =
+        threadsWithin(std::min(loadThreads(), total), systemMemoryRoom(), MemoryBudget::reserve);
     if (threads > 1) {
         // The workers' copies of the paths: a text is never read by two threads.
         std::vector<wxString> paths;

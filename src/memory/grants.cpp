@@ -4,6 +4,17 @@
 
 #include "memory/budget.h"
 
+std::size_t threadsWithin(std::size_t wanted, const MemoryRoom& room, const MemoryReserve& reserve)
+{
+    constexpr uint64_t perThread = uint64_t{72} << 20;
+    if (wanted <= 1 || room.addressSpace == MemoryRoom::unlimited)
+        return wanted == 0 ? 1 : wanted;
+    const uint64_t spare =
+        room.addressSpace > reserve.addressSpace ? room.addressSpace - reserve.addressSpace : 0;
+    const uint64_t fit = spare / 2 / perThread;
+    return fit <= 1 ? 1 : std::size_t(std::min<uint64_t>(wanted, fit));
+}
+
 OrderedGrants::OrderedGrants(MemoryBudget& budget) : budget(budget) {}
 
 void OrderedGrants::decideWaiting()

@@ -76,6 +76,16 @@ private:
     GrantTurn* outer;
 };
 
+struct MemoryRoom;
+struct MemoryReserve;
+
+// How many of `wanted` decoding threads the address space takes: each
+// reserves a stack and, at its first allocation, an arena of the C
+// library's allocator (8 and 64 MB), which a process under an address-space
+// limit must find beside its pictures. They may take half of what is left
+// beyond the reserve; at least one thread, which is the GUI thread alone.
+std::size_t threadsWithin(std::size_t wanted, const MemoryRoom& room, const MemoryReserve& reserve);
+
 // Whether a picture that needs `need` bytes may be decoded: the process's
 // budget asked at once, or in this thread's turn when a GrantTurn is alive.
 bool admitPicture(uint64_t need);
