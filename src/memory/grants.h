@@ -34,9 +34,13 @@ public:
     void finished(uint64_t need);
 
 private:
+    // The members are read in grants.cpp, which cppcheck does not see
+    // when it checks this header.
     struct Request
     {
+        // cppcheck-suppress unusedStructMember
         uint64_t need;
+        // cppcheck-suppress unusedStructMember
         bool passing;
         bool decided = false;
         bool granted = false;
