@@ -24,6 +24,12 @@
 //   fullscreen the next photo in the full-screen window, prepared while
 //              idle and fitted afresh, 12 and 24 MP pictures, on X servers
 //              of 1920x1080 and 3840x2160 of its own; the bitmaps it holds.
+//   threads    the program's start-up on 40 x 12 MP, 20 x 24 MP, 2000 VGA
+//              JPEGs and a mixed set with 1, 2, 4, 8 and all the cores
+//              decoding (PHOTOVIEWER_THREADS), against one; its peak memory
+//              against one; and ten Down presses 40 ms apart through 24 MP
+//              photos in a 1200 x 900 window: the last one's picture after
+//              the last press, with one thread and with all.
 //
 // It needs an X server of its own (xvfb-run) and the folder that
 // bench/make-inputs writes. scripts/bench builds and runs it.
@@ -74,6 +80,7 @@ extern "C" {
 #include "catalogue/path.h"
 #include "fullscreen.h"
 #include "imageshow.h"
+#include "load/threads.h"
 #include "main.h"
 #include "memory/budget.h"
 #include "picture/bmp.h"
@@ -838,6 +845,8 @@ public:
             shapes();
         if (opt.wants("fullscreen"))
             fullScreen();
+        if (opt.wants("threads"))
+            threads();
     }
 
 private:
@@ -1527,6 +1536,153 @@ private:
         settle();
     }
 
+    // The start-up with the pictures decoded on n threads, against one,
+    // each count run in turn within each round.
+    void threads()
+    {
+        const size_t cores = usableCores();
+        std::vector<size_t> counts = {1, 2, 4, 8};
+        if (cores > 8)
+            counts.push_back(cores);
+        say("== threads: the program's start to its window mapped (its first picture shown) "
+            "with PHOTOVIEWER_THREADS = 1, 2, 4, 8 and %zu (all the cores it may use), the "
+            "speed-up against 1 thread (goal: 0.8 x n up to 8 on the JPEG sets) and the peak "
+            "memory against 1 thread (goal <= 1.05)\n",
+            cores);
+        Launcher launcher;
+        if (!launcher.ok()) {
+            say("no X display\n\n");
+            return;
+        }
+        const char* sets[] = {"jpeg12-40", "jpeg24-20", "vga-2000", "mixed"};
+        for (const char* set : sets) {
+            if (!wxFileExists(in(set) + "/photos.xml")) {
+                say("%s: missing (bench/make-inputs)\n", set);
+                continue;
+            }
+            std::vector<Figure> mapped(counts.size());
+            std::vector<std::vector<double>> hwm(counts.size());
+            Launch l;
+            launcher.run(opt.program, in(set), l);   // warm-up: the files in the page cache
+            for (int run = 0; run < opt.runs; ++run)
+                for (size_t k = 0; k < counts.size(); ++k) {
+                    setenv("PHOTOVIEWER_THREADS", std::to_string(counts[k]).c_str(), 1);
+                    if (!launcher.run(opt.program, in(set), l))
+                        continue;
+                    mapped[k].runs.push_back(l.mappedMs);
+                    hwm[k].push_back(double(l.hwmKb));
+                }
+            unsetenv("PHOTOVIEWER_THREADS");
+            say("%s:\n", set);
+            for (size_t k = 0; k < counts.size(); ++k)
+                say("  %2zu threads: mapped %s  speed-up %s  (%.2f x n)  peak memory %.0f MB, "
+                    "%s x 1 thread's\n",
+                    counts[k], mapped[k].str().c_str(),
+                    ratio(mapped[0].med(), mapped[k].med()).c_str(),
+                    mapped[k].med() > 0 ? mapped[0].med() / mapped[k].med() / double(counts[k])
+                                        : 0.0,
+                    hwm[k].empty() ? 0.0 : median(hwm[k]) * 1024 / 1e6,
+                    ratio(hwm[k].empty() ? 0 : median(hwm[k]), hwm[0].empty() ? 0 : median(hwm[0]))
+                        .c_str());
+        }
+        for (const size_t n : {size_t{1}, cores})
+            keyRepeat(n);
+        say("\n");
+    }
+
+    // Ten Down presses 40 ms apart from the first photo of 24 MP ones in a
+    // 1200 x 900 window: from the last press to the eleventh photo painted.
+    void keyRepeat(size_t threads)
+    {
+        setenv("PHOTOVIEWER_THREADS", std::to_string(threads).c_str(), 1);
+        wxSetWorkingDirectory(in("jpeg24-20"));
+        auto* frame = new MyFrame(kTitle, wxPoint(0, 0), wxSize(1200, 900));
+        unsetenv("PHOTOVIEWER_THREADS");
+        auto* photos = dynamic_cast<PhotoList*>(frame->FindWindow(ID_PHOTO_LIST));
+        imageShow* view = frame->photoPanel->view;
+        frame->Show(true);
+        const size_t presses = 10;
+        if (!photos || frame->catalogue.size() <= presses ||
+            !yieldUntil([&] { return view->IsShownOnScreen(); })) {
+            say("key repeat: the frame did not show\n");
+            frame->Destroy();
+            return;
+        }
+        settle();
+        ScreenPixel screen;
+        wxUIActionSimulator sim;
+        XInput input;
+        const wxSize area = view->GetClientSize();
+        const double scale = view->GetContentScaleFactor();
+        std::vector<wxImage> fitted;
+        for (size_t i = 0; i <= presses; ++i)
+            fitted.push_back(fitBitmap(frame->catalogue[i]->image, area, scale).bitmap.ConvertToImage());
+        // A point of the last photo where no photo before it has its colour.
+        const wxSize f = fitSize(area, frame->catalogue[presses]->image.GetSize());
+        const wxPoint origin((area.x - f.x) / 2, (area.y - f.y) / 2);
+        Probe last{wxPoint(), wxColour()};
+        const wxImage& im = fitted[presses];
+        for (int step = 0; step < 4000 && !last.colour.IsOk(); ++step) {
+            const int x = (f.x / 2 + step * 7) % f.x, y = (f.y / 2 + step * 3) % f.y;
+            const wxColour here(im.GetRed(x, y), im.GetGreen(x, y), im.GetBlue(x, y));
+            bool unique = true;
+            for (size_t i = 0; i < presses && unique; ++i) {
+                const wxImage& b = fitted[i];
+                unique = x >= b.GetWidth() || y >= b.GetHeight() ||
+                         wxColour(b.GetRed(x, y), b.GetGreen(x, y), b.GetBlue(x, y)) != here;
+            }
+            if (unique)
+                last = Probe{view->ClientToScreen(origin + wxPoint(x, y)), here};
+        }
+        if (!last.colour.IsOk()) {
+            say("key repeat: no point tells the last photo from the others\n");
+            frame->Destroy();
+            return;
+        }
+        wxRect r;
+        photos->GetItemRect(0, r);
+        sim.MouseMove(photos->rows()->ClientToScreen(r.GetPosition() + wxPoint(20, r.height / 2)));
+        settle();
+        Figure after;
+        for (int run = 0; run < opt.runs; ++run) {
+            input.key(XK_Home);
+            input.click();
+            // Idle time, the neighbours prepared, as before a key is held down.
+            yieldUntil([&] {
+                wxTheApp->ProcessIdle();
+                return view->prepared().size() == 2;
+            });
+            settle();
+            Clock::time_point started, lastPress;
+            std::thread presser;
+            const double ms = toPainted(
+                [&] {
+                    started = Clock::now();
+                    presser = std::thread([&] {
+                        XInput keys;
+                        for (size_t k = 0; k < presses; ++k) {
+                            if (k > 0)
+                                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                            lastPress = Clock::now();
+                            keys.key(XK_Down);
+                        }
+                    });
+                },
+                last, screen);
+            presser.join();
+            if (ms < 0) {
+                say("key repeat: the last photo did not appear\n");
+                break;
+            }
+            after.runs.push_back(ms - std::chrono::duration<double, std::milli>(lastPress - started).count());
+        }
+        say("key repeat, %zu thread%s, 10 Down 40 ms apart, 24 MP in %dx%d: last picture %s after "
+            "the last press (goal <= 100 ms)\n",
+            threads, threads == 1 ? "" : "s", area.x, area.y, after.str().c_str());
+        frame->Destroy();
+        settle();
+    }
+
     // The memory checks: the load through the system's figures against the
     // same load through a budget that reads nothing, and the checks alone
     // (header read, need, budget read) per picture.
@@ -1795,7 +1951,7 @@ public:
         }
         if (opt.inputs.empty() || !wxFileExists(opt.inputs + "/empty/photos.xml")) {
             std::fprintf(stderr, "usage: photoviewer-bench INPUTS [--program PATH] [--runs N] "
-                                 "[--only load,memory,startup,select,click,small,paths,list,memcheck,reserve,finish,shapes,fullscreen]\n"
+                                 "[--only load,memory,startup,select,click,small,paths,list,memcheck,reserve,finish,shapes,fullscreen,threads]\n"
                                  "                         [--sets jpeg12-420,...] (load and memory)\n"
                                  "INPUTS is the folder that bench/make-inputs writes\n");
             result = 2;

@@ -1,6 +1,12 @@
 #include "imageshow.h"
 
+#include <algorithm>
+
 #include <wx/dcclient.h>
+#include <wx/event.h>
+
+#include "backgroundfit.h"
+#include "load/threads.h"
 
 wxSize fitSize(const wxSize& area, const wxSize& picture)
 {
@@ -19,9 +25,9 @@ wxSize fitSize(const wxSize& area, const wxSize& picture)
     return wxSize(fittedW, fittedH);
 }
 
-FittedBitmap fitBitmap(const wxImage& picture, const wxSize& area, double scale)
+FitReduction reduceToFit(const wxImage& picture, const wxSize& area, double scale)
 {
-    FittedBitmap out;
+    FitReduction out;
     // An invalid wxImage asserts on every size query, so test it first.
     if (!picture.IsOk())
         return out;
@@ -30,7 +36,7 @@ FittedBitmap fitBitmap(const wxImage& picture, const wxSize& area, double scale)
         return out;
     out.drawn = fitted;
     if (fitted == picture.GetSize()) {
-        out.bitmap = wxBitmap(picture);
+        out.whole = true;
         return out;
     }
     // A whole number of screen pixels per window unit puts each pixel of
@@ -40,13 +46,34 @@ FittedBitmap fitBitmap(const wxImage& picture, const wxSize& area, double scale)
     while (perUnit > 1 &&
            (fitted.x * perUnit > picture.GetWidth() || fitted.y * perUnit > picture.GetHeight()))
         --perUnit;
-    if (perUnit == 1)
-        out.bitmap = wxBitmap(picture.Scale(fitted.x, fitted.y, wxIMAGE_QUALITY_HIGH));
+    out.perUnit = perUnit;
+    const wxSize pixels(fitted.x * perUnit, fitted.y * perUnit);
+    // The framework's resampler gives back the picture itself at its own
+    // size: drawn whole at that scale instead, without a copy made here.
+    if (pixels == picture.GetSize())
+        out.whole = true;
     else
-        out.bitmap = wxBitmap(picture.Scale(fitted.x * perUnit, fitted.y * perUnit,
-                                            wxIMAGE_QUALITY_HIGH),
-                              -1, perUnit);
+        out.reduced = picture.Scale(pixels.x, pixels.y, wxIMAGE_QUALITY_HIGH);
     return out;
+}
+
+FittedBitmap bitmapOf(const wxImage& picture, const FitReduction& reduction)
+{
+    FittedBitmap out;
+    if (reduction.drawn.x <= 0 || reduction.drawn.y <= 0)
+        return out;
+    out.drawn = reduction.drawn;
+    const wxImage& pixels = reduction.whole ? picture : reduction.reduced;
+    if (reduction.perUnit == 1)
+        out.bitmap = wxBitmap(pixels);
+    else
+        out.bitmap = wxBitmap(pixels, -1, reduction.perUnit);
+    return out;
+}
+
+FittedBitmap fitBitmap(const wxImage& picture, const wxSize& area, double scale)
+{
+    return bitmapOf(picture, reduceToFit(picture, area, scale));
 }
 
 wxBEGIN_EVENT_TABLE(imageShow, wxWindow)
@@ -60,10 +87,18 @@ imageShow::imageShow(wxWindow* parent, int id)
     // Both pass the event on: the framework's own handling stays as it is.
     Bind(wxEVT_IDLE, &imageShow::OnIdle, this);
     Bind(wxEVT_SIZE, &imageShow::OnSize, this);
+    if (loadThreads() > 1) {
+        // The worker's word that a reduction is done, queued to this
+        // window: the framework's queue is the one thing it may touch.
+        background = std::make_unique<BackgroundFit>(
+            [this] { wxQueueEvent(this, new wxThreadEvent(wxEVT_THREAD, GetId())); });
+        Bind(wxEVT_THREAD, &imageShow::OnReduced, this);
+    }
 }
 
 imageShow::~imageShow()
 {
+    background.reset();   // its thread ends before the window's event queue goes
     delete bitmap;
 }
 
@@ -114,6 +149,10 @@ void imageShow::OnIdle(wxIdleEvent& event)
         return;
     const wxSize area = GetClientSize();
     const double scale = screenScale();
+    if (background) {
+        requestReductions(area, scale);
+        return;
+    }
     const wxImage* picture = ahead.next(area, scale);
     if (!picture)
         return;
@@ -122,6 +161,39 @@ void imageShow::OnIdle(wxIdleEvent& event)
     ahead.store(picture, area, scale, fitBitmap(*picture, area, scale));
     if (ahead.next(area, scale))
         event.RequestMore();   // the other one at the next turn
+}
+
+void imageShow::requestReductions(const wxSize& area, double scale)
+{
+    const std::vector<const wxImage*> missing = ahead.missing(area, scale);
+    std::vector<Asked> now(missing.size());
+    std::transform(missing.begin(), missing.end(), now.begin(), [&](const wxImage* picture) {
+        return Asked{picture, area, scale};
+    });
+    if (now == asked)
+        return;
+    asked = now;
+    std::vector<BackgroundFit::Job> jobs(missing.size());
+    std::transform(missing.begin(), missing.end(), jobs.begin(), [&](const wxImage* picture) {
+        return BackgroundFit::Job{picture, *picture, area, scale};
+    });
+    background->want(std::move(jobs));
+}
+
+void imageShow::OnReduced(wxThreadEvent&)
+{
+    const wxSize area = GetClientSize();
+    const double scale = screenScale();
+    for (const auto& done : background->take()) {
+        const BackgroundFit::Job& job = *done->job;
+        // Kept only for the picture's pixels and the area as they are now.
+        if (job.area != area || job.scale != scale || !ahead.wanted(job.key) ||
+            job.key->GetRefData() != job.picture.GetRefData())
+            continue;
+        ahead.store(job.key, area, scale, bitmapOf(job.picture, done->reduction));
+    }
+    if (painted)
+        requestReductions(area, scale);
 }
 
 void imageShow::OnSize(wxSizeEvent& event)

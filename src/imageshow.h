@@ -4,9 +4,15 @@
 #include <wx/bitmap.h>
 #include <wx/gdicmn.h>
 #include <wx/image.h>
+#include <memory>
+#include <vector>
+
 #include <wx/window.h>
 
 #include "prepared.h"
+
+class BackgroundFit;
+class wxThreadEvent;
 
 // Size at which a picture of size `picture` is shown in an area of size
 // `area`: unchanged when it fits, otherwise reduced by the smaller of the
@@ -14,6 +20,25 @@
 // extended precision and rounded to double, the products are truncated
 // from extended precision: this is what decides the last pixel.
 wxSize fitSize(const wxSize& area, const wxSize& picture);
+
+// The pixels that show a picture fitted to an area: a reduced copy, or the
+// picture itself (`whole`), at `perUnit` pixels per window unit, drawn at
+// `drawn` window units; nothing to draw when `drawn` is empty.
+struct FitReduction
+{
+    wxImage reduced;
+    bool whole = false;
+    int perUnit = 1;
+    wxSize drawn;
+};
+
+// The reduction fitBitmap makes: it only reads `picture` and touches
+// nothing of the windows, so it may run on any thread while the picture
+// is not changed.
+FitReduction reduceToFit(const wxImage& picture, const wxSize& area, double scale);
+
+// The bitmap of a reduction of `picture`, on the GUI thread.
+FittedBitmap bitmapOf(const wxImage& picture, const FitReduction& reduction);
 
 // The bitmap that shows `picture` fitted to `area` (window units) on a
 // screen of `scale` pixels per window unit. The fit is the same at every
@@ -36,7 +61,9 @@ public:
 
     // The pictures likely to be given next (either may be null): their
     // bitmaps are made one at a time when the program is idle, for the
-    // current size, and kept until the next call or a resize.
+    // current size, and kept until the next call or a resize. With more
+    // than one thread (loadThreads()) they are reduced on a thread of
+    // their own, and only their bitmaps made on this one.
     void prepareAhead(const wxImage* first, const wxImage* second);
 
     // The bitmap being shown, or null when the view is blank.
@@ -48,11 +75,16 @@ public:
     const PreparedBitmaps& prepared() const { return ahead; }
     // Forgets the prepared bitmaps: the next picture is fitted afresh.
     void dropPrepared() { ahead.clear(); }
+    // The thread that reduces the neighbours, or null when they are made
+    // here while idle.
+    BackgroundFit* backgroundFit() const { return background.get(); }
 
 private:
     void OnPaint(wxPaintEvent& event);
     void OnIdle(wxIdleEvent& event);
     void OnSize(wxSizeEvent& event);
+    void OnReduced(wxThreadEvent& event);
+    void requestReductions(const wxSize& area, double scale);
     double screenScale() const;
 
     wxBitmap* bitmap = nullptr;
@@ -70,6 +102,18 @@ private:
     Shown left;    // the one shown before, until the next prepareAhead
 
     PreparedBitmaps ahead;
+    std::unique_ptr<BackgroundFit> background;
+    struct Asked
+    {
+        const wxImage* picture;
+        wxSize area;
+        double scale;
+        bool operator==(const Asked& o) const
+        {
+            return picture == o.picture && area == o.area && scale == o.scale;
+        }
+    };
+    std::vector<Asked> asked;   // what the background thread was last given
     wxSize lastArea;   // the client size at the last size event
     bool fromPrepared = false;
     bool painted = false;   // since the last picture was given

@@ -1,6 +1,7 @@
 #include "prepared.h"
 
 #include <algorithm>
+#include <iterator>
 
 void PreparedBitmaps::want(const wxImage* first, const wxImage* second)
 {
@@ -21,10 +22,18 @@ bool PreparedBitmaps::wanted(const wxImage* picture) const
 
 const wxImage* PreparedBitmaps::next(const wxSize& area, double scale) const
 {
-    const auto missing = std::find_if(wishes.begin(), wishes.end(), [&](const wxImage* picture) {
+    const auto absent = std::find_if(wishes.begin(), wishes.end(), [&](const wxImage* picture) {
         return !find(picture, area, scale);
     });
-    return missing == wishes.end() ? nullptr : *missing;
+    return absent == wishes.end() ? nullptr : *absent;
+}
+
+std::vector<const wxImage*> PreparedBitmaps::missing(const wxSize& area, double scale) const
+{
+    std::vector<const wxImage*> out;
+    std::copy_if(wishes.begin(), wishes.end(), std::back_inserter(out),
+                 [&](const wxImage* picture) { return !find(picture, area, scale); });
+    return out;
 }
 
 void PreparedBitmaps::store(const wxImage* picture, const wxSize& area, double scale,

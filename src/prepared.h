@@ -30,6 +30,12 @@ public:
     // A wanted picture that has no bitmap for this area and scale yet, or null.
     const wxImage* next(const wxSize& area, double scale) const;
 
+    // Every wanted picture that has no bitmap for this area and scale yet.
+    std::vector<const wxImage*> missing(const wxSize& area, double scale) const;
+
+    // Whether `picture` is one of the wishes.
+    bool wanted(const wxImage* picture) const;
+
     // Keeps the bitmap of a wanted picture; others are not kept.
     void store(const wxImage* picture, const wxSize& area, double scale, const FittedBitmap& made);
 
@@ -55,8 +61,6 @@ private:
         double scale;
         FittedBitmap made;
     };
-
-    bool wanted(const wxImage* picture) const;
 
     std::vector<const wxImage*> wishes;   // at most two
     std::vector<Entry> entries;           // at most one for each wish

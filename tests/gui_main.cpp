@@ -1,5 +1,7 @@
 // Runs the tests inside the framework's event loop, under a real X server.
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/image.h>
@@ -52,6 +54,9 @@ wxIMPLEMENT_APP_NO_MAIN(TestApp);
 
 int main(int argc, char** argv)
 {
+    // The tests say how many threads they decode on: one, unless a test or
+    // the run sets another number.
+    setenv("PHOTOVIEWER_THREADS", "1", 0);
     testing::InitGoogleTest(&argc, argv);
     if (testing::GTEST_FLAG(list_tests))   // listing needs no display
         return RUN_ALL_TESTS();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <mutex>
 #include <ctime>
 #include <string>
 #include <unordered_map>
@@ -83,6 +84,10 @@ private:
     // normalisation and trailing dots and spaces).
     bool onlyMatchIn(const wxString& folder, const wxString& name, bool loose, wxString& match) const
     {
+        // The listings are the process's; pictures are looked for on
+        // several threads during a load.
+        static std::mutex listed;
+        const std::lock_guard<std::mutex> lock(listed);
         Listing* listing = listingOf(full(folder));
         if (!listing)
             return false;

@@ -11,11 +11,12 @@
 
 #include "catalogue/path.h"
 #include "memory/allocationwatch.h"
-#include "memory/budget.h"
+#include "memory/grants.h"
 #include "picture/file.h"
 #include "picture/finish.h"
 #include "picture/libraryneed.h"
 #include "picture/picturelimit.h"
+#include "picture/serial.h"
 #include "picture/sized.h"
 #include "picture/warnings.h"
 
@@ -68,8 +69,9 @@ PictureLoad loadPicture(wxImage& image, const wxString& img)
                 // would fail as on a damaged file: left out as too large.
                 if (need.known() && !frameworkCanHold(need.width, need.height))
                     return PictureLoad::noMemory;
-                if (!MemoryBudget::process().admit(std::max<uint64_t>(need.bytes, 1)))
+                if (!admitPicture(std::max<uint64_t>(need.bytes, 1)))
                     return PictureLoad::noMemory;
+                const auto serial = serialiseDecoding(type);
                 AllocationWatch watch;
                 try {
                     {

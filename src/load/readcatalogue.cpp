@@ -1,12 +1,17 @@
 #include "load/readcatalogue.h"
 
+#include <algorithm>
+
 #include <wx/log.h>
 #include <wx/translation.h>
 
 #include "catalogue/reader.h"
 #include "load/loadpicture.h"
+#include "load/parallelload.h"
+#include "load/threads.h"
 #include "memory/allocationwatch.h"
 #include "memory/budget.h"
+#include "memory/grants.h"
 
 // The photos left without their pictures, one error for each cause.
 static void reportUnloaded(size_t noMemory, size_t stopped, size_t total)
@@ -21,10 +26,42 @@ static void reportUnloaded(size_t noMemory, size_t stopped, size_t total)
                    stopped, total);
 }
 
+// The pictures decoded by `decoder`, taken in catalogue order: the records
+// made, the reports given to `log` and the observer told as a load on this
+// thread alone does. Once the observer answers false no picture is begun;
+// those begun are kept.
+static void readDecoded(std::vector<PhotoTexts>& photos, ParallelDecoder& decoder, wxLog& log,
+                        Catalogue& catalogue, const LoadObserver& observer)
+{
+    const size_t total = photos.size();
+    size_t noMemory = 0, stopped = 0;
+    bool stopping = false;
+    for (size_t i = 0; i < total; ++i) {
+        const wxString* f = photos[i].fields;
+        if (!stopping && observer && !observer(i, total, f[0])) {
+            stopping = true;
+            decoder.stop();
+        }
+        auto photo = std::make_unique<Photo>(int(i), f[0], f[2], f[3], f[4]);
+        if (const std::unique_ptr<DecodedPicture> decoded = decoder.take(i)) {
+            decoded->reports.replay(log);
+            photo->image = decoded->image;
+            if (decoded->outcome == PictureLoad::noMemory)
+                ++noMemory;
+        } else {
+            ++stopped;
+        }
+        catalogue.push_back(std::move(photo));
+        for (wxString& text : photos[i].fields)
+            wxString().swap(text);
+    }
+    reportUnloaded(noMemory, stopped, total);
+}
+
 bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserver& observer)
 {
     // Before anything is logged: see DecodeLog.
-    const DecodeLog decodeLog;
+    DecodeLog decodeLog;
     std::vector<PhotoTexts> photos;
     // The document is read only when it fits in memory with the reserve
     // left, as a picture is decoded only then.
@@ -33,10 +70,32 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
         }))
         return false;
 
-    // Only a well-formed catalogue gets records: decoding starts here. Each
-    // photo's texts are copied into its record and given back at once, so
-    // that they are not held twice while the pictures are decoded.
+    // Only a well-formed catalogue gets records: decoding starts here.
     const size_t total = photos.size();
+    const size_t threads =
+        threadsWithin(std::min(loadThreads(), total), systemMemoryRoom(), MemoryBudget::reserve);
+    if (threads > 1) {
+        // The workers' copies of the paths: a text is never read by two threads.
+        std::vector<wxString> paths;
+        paths.reserve(total);
+        for (PhotoTexts& photo : photos) {
+            paths.emplace_back(photo.fields[1].wc_str());
+            wxString().swap(photo.fields[1]);
+        }
+        ParallelDecoder decoder(std::move(paths), threads);
+        if (decoder.threads() != 0) {
+            readDecoded(photos, decoder, decodeLog, catalogue, observer);
+            return true;
+        }
+        // No thread to be had: the paths are given back, for one at a time.
+        decoder.stop();
+        for (size_t i = 0; i < total; ++i)
+            photos[i].fields[1] = wxString(decoder.path(i).wc_str());
+    }
+
+    // One at a time. Each photo's texts are copied into its record and
+    // given back at once, so that they are not held twice while the
+    // pictures are decoded.
     size_t noMemory = 0, stopped = 0;
     for (size_t i = 0; i < total; ++i) {
         const wxString* f = photos[i].fields;
@@ -57,4 +116,3 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
     reportUnloaded(noMemory, stopped, total);
     return true;
 }
-

@@ -16,10 +16,15 @@ using Catalogue = std::vector<std::unique_ptr<Photo>>;
 // element to `catalogue`. Returns false when the file cannot be read or is
 // not well-formed XML; a document with another root gives no record and
 // still returns true.
-// `observer`, when given, hears of each photo before its picture is decoded:
+// `observer`, when given, hears of each photo before its picture is taken:
 // how many came before it, how many there are, and its label; when it
 // answers false the load stops there, and that photo and those after it are
-// listed without their pictures.
+// listed without their pictures, but for those already being decoded,
+// which are kept.
+// The pictures are decoded on loadThreads() threads at once, each record
+// made, each report logged and the observer told in catalogue order on the
+// calling thread as when they are decoded one after the other there, which
+// is what a single thread does.
 // A picture that would not fit in the memory left is not decoded either.
 // Once the load ends, the log tells in one error each how many photos have
 // no picture for lack of memory and how many because the load was stopped.

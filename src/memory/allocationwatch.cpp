@@ -3,14 +3,21 @@
 #include <cerrno>
 #include <cstdint>
 
+#include <wx/thread.h>
+
 #include "memory/budget.h"
 
-static DecodeLog* installed = nullptr;
+// Each thread that decodes has its own: a load decodes on several.
+static thread_local DecodeLog* installed = nullptr;
 
-// The framework makes its log window's target on first use: made here, so
-// that there is one to pass the reports on to.
+// On the GUI thread, the process's log target; the framework makes its log
+// window's target on first use: made here, so that there is one to pass the
+// reports on to. On another thread, that thread's own target, which the
+// framework gives that thread's reports to directly.
 static wxLog* replace(wxLog* by)
 {
+    if (!wxThread::IsMain())
+        return wxLog::SetThreadActiveTarget(by);
     wxLog::GetActiveTarget();
     return wxLog::SetActiveTarget(by);
 }
@@ -24,7 +31,10 @@ DecodeLog::~DecodeLog()
 {
     release();
     installed = outer;
-    wxLog::SetActiveTarget(previous);
+    if (wxThread::IsMain())
+        wxLog::SetActiveTarget(previous);
+    else
+        wxLog::SetThreadActiveTarget(previous);
 }
 
 DecodeLog* DecodeLog::current()

@@ -11,7 +11,8 @@
 // target it replaced, except while a decoding is watched, when it holds
 // them back. Installed once, before the load logs anything, because
 // changing the log target shows what the old one holds (wxLog flushes it),
-// which would put the log's window before the frame.
+// which would put the log's window before the frame. On a thread other
+// than the GUI thread it stands in front of that thread's own target.
 class DecodeLog : public wxLog
 {
 public:
@@ -20,7 +21,7 @@ public:
     DecodeLog(const DecodeLog&) = delete;
     DecodeLog& operator=(const DecodeLog&) = delete;
 
-    static DecodeLog* current();   // the one installed, if any
+    static DecodeLog* current();   // the one installed on this thread, if any
 
     void hold() { holding = true; }
     void release();                // passes on what was held, stops holding

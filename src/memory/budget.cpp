@@ -267,7 +267,7 @@ bool MemoryBudget::admit(uint64_t need)
     if (!haveRoom || now - readAt > std::chrono::milliseconds(100) ||
         !pictureFits(less(room, taken), margin, reserveIn(room, reserve))) {
         room = read();
-        taken = 0;
+        taken = stillRunning;
         readAt = now;
         haveRoom = true;
     }

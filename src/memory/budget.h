@@ -73,6 +73,11 @@ public:
     // as taken until the figures are next read.
     bool admit(uint64_t need);
 
+    // Bytes granted to decodings still running, counted as taken when the
+    // figures are next read, which show only what they have allocated so
+    // far (a load decoding several pictures at once; 0 otherwise).
+    void countAsTaken(uint64_t running) { stillRunning = running; }
+
 private:
     using Clock = std::chrono::steady_clock;
     MemoryRoom read();
@@ -81,6 +86,7 @@ private:
     bool haveRoom = false;
     MemoryRoom room;
     uint64_t taken = 0;
+    uint64_t stillRunning = 0;
     Clock::time_point readAt;
 };
 

@@ -5,6 +5,7 @@
 #include <tiffio.h>
 
 #include "picture/metadata.h"
+#include "picture/serial.h"
 
 TiffMetadata readTiffMetadata(int fd)
 {
@@ -13,6 +14,7 @@ TiffMetadata readTiffMetadata(int fd)
     if (own < 0)
         return meta;
     lseek(own, 0, SEEK_SET);
+    const std::lock_guard<std::recursive_mutex> serial(libtiffLock());
     const TIFFErrorHandler error = TIFFSetErrorHandler(nullptr);
     const TIFFErrorHandler warning = TIFFSetWarningHandler(nullptr);
     TIFF* tif = TIFFFdOpen(own, "picture", "rm");

@@ -1,6 +1,7 @@
 #include "picture/warnings.h"
 
 #include <wx/log.h>
+#include <wx/thread.h>
 
 bool isBenignDecoderWarning(const wxString& message)
 {
@@ -20,7 +21,22 @@ bool isBenignDecoderWarning(const wxString& message)
 }
 
 namespace {
-int scopes = 0;   // BenignWarningScopes alive
+// BenignWarningScopes alive on this thread: pictures are decoded on several.
+thread_local int scopes = 0;
+
+// The target reports of this thread go to first, and its replacement.
+wxLog* activeTarget()
+{
+    return wxLog::GetActiveTarget();
+}
+
+void setActiveTarget(wxLog* target)
+{
+    if (wxThread::IsMain())
+        wxLog::SetActiveTarget(target);
+    else
+        wxLog::SetThreadActiveTarget(target);
+}
 }
 
 // Passes every record and flush on to the target it was put in front of.
@@ -77,10 +93,10 @@ void installBenignWarningFilter()
 BenignWarningScope::BenignWarningScope()
 {
     ++scopes;
-    wxLog* active = wxLog::GetActiveTarget();
+    wxLog* active = activeTarget();
     if (active && active != installed) {
         own = new BenignWarningFilter(active, false);
-        wxLog::SetActiveTarget(own);
+        setActiveTarget(own);
     }
 }
 
@@ -89,8 +105,8 @@ BenignWarningScope::~BenignWarningScope()
     --scopes;
     if (own) {
         // Put back what was active, unless it was changed meanwhile.
-        if (wxLog::GetActiveTarget() == own)
-            wxLog::SetActiveTarget(own->target());
+        if (activeTarget() == own)
+            setActiveTarget(own->target());
         delete own;
     }
 }

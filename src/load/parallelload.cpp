@@ -1,0 +1,78 @@
+#include "load/parallelload.h"
+
+#include <new>
+#include <system_error>
+#include <utility>
+
+#include "memory/allocationwatch.h"
+#include "memory/budget.h"
+
+ParallelDecoder::ParallelDecoder(std::vector<wxString> paths, std::size_t threads)
+    : paths(std::move(paths)), grants(MemoryBudget::process()), ahead(2 * threads),
+      done(this->paths.size()), ready(this->paths.size(), false)
+{
+    for (std::size_t t = 0; t < threads; ++t) {
+        try {
+            workers.emplace_back(&ParallelDecoder::work, this);
+        } catch (const std::system_error&) {
+            break;   // as many as the system gives
+        }
+    }
+}
+
+ParallelDecoder::~ParallelDecoder()
+{
+    stop();
+    for (std::thread& t : workers)
+        t.join();
+}
+
+void ParallelDecoder::stop()
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    stopping = true;
+    room.notify_all();
+}
+
+std::unique_ptr<DecodedPicture> ParallelDecoder::take(std::size_t index)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    finished.wait(lock, [this, index] { return ready[index] || (stopping && index >= next); });
+    taken = index + 1;
+    room.notify_one();
+    return std::move(done[index]);
+}
+
+void ParallelDecoder::work()
+{
+    for (;;) {
+        std::size_t index;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            room.wait(lock, [this] { return stopping || next < taken + ahead; });
+            if (stopping || next >= paths.size())
+                break;
+            index = next++;
+        }
+        auto picture = std::make_unique<DecodedPicture>();
+        try {
+            const ThreadReports toQueue(picture->reports);
+            const GrantTurn turn(grants, index);
+            // As the GUI thread's load has: a decoding's reports held back
+            // while it runs, dropped when it ran out of memory.
+            const DecodeLog log;
+            picture->outcome = loadPicture(picture->image, paths[index]);
+        } catch (const std::bad_alloc&) {
+            picture->image.Destroy();
+            picture->outcome = PictureLoad::noMemory;
+        }
+        const std::lock_guard<std::mutex> lock(mutex);
+        done[index] = std::move(picture);
+        ready[index] = true;
+        if (index == taken)   // the one the GUI thread waits for, or will next
+            finished.notify_one();
+    }
+    // A stop wakes the GUI thread's wait for a picture never begun.
+    const std::lock_guard<std::mutex> lock(mutex);
+    finished.notify_all();
+}

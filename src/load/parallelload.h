@@ -1,0 +1,74 @@
+#ifndef PHOTOVIEWER_LOAD_PARALLELLOAD_H
+#define PHOTOVIEWER_LOAD_PARALLELLOAD_H
+
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <wx/image.h>
+#include <wx/string.h>
+
+#include "load/loadpicture.h"
+#include "load/reportqueue.h"
+#include "memory/grants.h"
+
+// One picture decoded on a worker: what loadPicture made of it and what it
+// reported, to be taken on the GUI thread.
+struct DecodedPicture
+{
+    wxImage image;
+    PictureLoad outcome = PictureLoad::failed;
+    ReportQueue reports;
+};
+
+// Decodes a catalogue's pictures on several threads at once, begun in
+// catalogue order, each through loadPicture as the GUI thread would, with
+// the memory check asked in catalogue order (OrderedGrants). The GUI thread
+// takes them in order; no more than twice as many pictures as threads are
+// begun beyond the last one taken, which bounds what a stop leaves to
+// finish and what waits to be taken. Nothing of the windows is touched on the workers; a
+// picture's data passes to the GUI thread whole, the worker keeping no
+// reference to it.
+class ParallelDecoder
+{
+public:
+    // `paths` are the pictures' img texts, each the decoder's own copy.
+    ParallelDecoder(std::vector<wxString> paths, std::size_t threads);
+    ~ParallelDecoder();   // stops and waits for the pictures in hand
+    ParallelDecoder(const ParallelDecoder&) = delete;
+    ParallelDecoder& operator=(const ParallelDecoder&) = delete;
+
+    // The path of picture `index`, once no worker runs.
+    const wxString& path(std::size_t index) const { return paths[index]; }
+
+    // How many workers run (0 when none could be started).
+    std::size_t threads() const { return workers.size(); }
+
+    // Picture `index` once decoded, or null when it was never begun (the
+    // load was stopped first). Called for each index in order.
+    std::unique_ptr<DecodedPicture> take(std::size_t index);
+
+    // No picture is begun from now on; those begun are finished.
+    void stop();
+
+private:
+    void work();
+
+    const std::vector<wxString> paths;
+    OrderedGrants grants;
+    std::mutex mutex;
+    std::condition_variable finished;   // a picture decoded
+    std::condition_variable room;       // one taken, or the load stopped
+    const std::size_t ahead;
+    std::size_t next = 0;    // the first picture not yet begun
+    std::size_t taken = 0;   // pictures taken by the GUI thread
+    bool stopping = false;
+    std::vector<std::unique_ptr<DecodedPicture>> done;   // by index, until taken
+    std::vector<bool> ready;
+    std::vector<std::thread> workers;
+};
+
+#endif

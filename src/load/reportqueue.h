@@ -1,0 +1,50 @@
+#ifndef PHOTOVIEWER_LOAD_REPORTQUEUE_H
+#define PHOTOVIEWER_LOAD_REPORTQUEUE_H
+
+#include <vector>
+
+#include <wx/log.h>
+
+// The reports of one picture decoded on a thread other than the GUI
+// thread, kept as they came (level, text, details) to be given to the log
+// on the GUI thread in catalogue order, as if they had been raised there.
+class ReportQueue : public wxLog
+{
+public:
+    struct Report
+    {
+        // cppcheck-suppress unusedStructMember ; read in the .cpp
+        wxLogLevel level;
+        // cppcheck-suppress unusedStructMember
+        wxString msg;
+        wxLogRecordInfo info;
+    };
+
+    // Hands each report, in order, to `target` (on the GUI thread).
+    void replay(wxLog& target) const;
+
+    std::size_t size() const { return reports.size(); }
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
+
+private:
+    std::vector<Report> reports;
+};
+
+// While it exists, the reports raised on this thread (not the GUI thread)
+// go to `queue`: the framework gives a thread's reports to its own target
+// directly, and buffers them for the GUI thread when there is none.
+class ThreadReports
+{
+public:
+    explicit ThreadReports(ReportQueue& queue);
+    ~ThreadReports();
+    ThreadReports(const ThreadReports&) = delete;
+    ThreadReports& operator=(const ThreadReports&) = delete;
+
+private:
+    wxLog* previous;
+};
+
+#endif

@@ -1,0 +1,116 @@
+#include "memory/grants.h"
+
+#include <algorithm>
+
+#include "memory/budget.h"
+
+std::size_t threadsWithin(std::size_t wanted, const MemoryRoom& room, const MemoryReserve& reserve)
+{
+    constexpr uint64_t perThread = uint64_t{72} << 20;
+    if (wanted <= 1 || room.addressSpace == MemoryRoom::unlimited)
+        return wanted == 0 ? 1 : wanted;
+    const uint64_t spare =
+        room.addressSpace > reserve.addressSpace ? room.addressSpace - reserve.addressSpace : 0;
+    const uint64_t fit = spare / 2 / perThread;
+    return fit <= 1 ? 1 : std::size_t(std::min<uint64_t>(wanted, fit));
+}
+
+OrderedGrants::OrderedGrants(MemoryBudget& budget) : budget(budget) {}
+
+void OrderedGrants::decideWaiting()
+{
+    // Whoever holds the lock decides every turn whose thread is already
+    // waiting, in order: a turn need not wait for its own thread to be
+    // scheduled again, which on a busy machine would make the pictures'
+    // grants a chain of wake-ups.
+    for (auto at = asking.find(next); at != asking.end(); at = asking.find(next)) {
+        Request& r = *at->second;
+        if (!r.passing) {
+            budget.countAsTaken(running);
+            r.granted = budget.admit(r.need);
+            budget.countAsTaken(0);
+            // Refused while others decode: asked again when one has ended,
+            // with the figures read afresh.
+            if (!r.granted && running != 0)
+                return;
+            if (r.granted)
+                running += r.need;
+        }
+        r.decided = true;
+        asking.erase(at);
+        of(next).notify_all();
+        ++next;
+    }
+}
+
+bool OrderedGrants::decide(std::size_t turn, Request& request)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    asking[turn] = &request;
+    decideWaiting();
+    of(turn).wait(lock, [&request] { return request.decided; });
+    return request.granted;
+}
+
+bool OrderedGrants::admit(std::size_t turn, uint64_t need)
+{
+    Request request{need, false};
+    return decide(turn, request);
+}
+
+void OrderedGrants::pass(std::size_t turn)
+{
+    Request request{0, true};
+    decide(turn, request);
+}
+
+bool OrderedGrants::admitMore(uint64_t need)
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    budget.countAsTaken(running);
+    const bool granted = budget.admit(need);
+    budget.countAsTaken(0);
+    if (granted)
+        running += need;
+    return granted;
+}
+
+void OrderedGrants::finished(uint64_t need)
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    running -= std::min(running, need);
+    decideWaiting();   // the turn being decided may have waited for room
+}
+
+namespace {
+thread_local GrantTurn* current = nullptr;
+}
+
+GrantTurn::GrantTurn(OrderedGrants& grants, std::size_t turn)
+    : grants(grants), turn(turn), outer(current)
+{
+    current = this;
+}
+
+GrantTurn::~GrantTurn()
+{
+    current = outer;
+    if (!asked)
+        grants.pass(turn);
+    else if (granted != 0)
+        grants.finished(granted);
+}
+
+bool admitPicture(uint64_t need)
+{
+    GrantTurn* turn = current;
+    if (!turn)
+        return MemoryBudget::process().admit(need);
+    // A second picture in one turn (none does so now) is asked at once.
+    const bool granted =
+        turn->asked ? turn->grants.admitMore(need) : turn->grants.admit(turn->turn, need);
+    turn->asked = true;
+    if (granted)
+        turn->granted += need;
+    return granted;
+}

@@ -1,0 +1,97 @@
+#ifndef PHOTOVIEWER_MEMORY_GRANTS_H
+#define PHOTOVIEWER_MEMORY_GRANTS_H
+
+#include <array>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+class MemoryBudget;
+
+// The memory check of a load that decodes several pictures at once. The
+// budget is asked for the pictures in catalogue order, one turn each,
+// whatever thread decodes them; what it granted to decodings still running
+// is counted as taken whenever it reads the system's figures again, since
+// they have not all allocated it yet. A picture refused while others are
+// being decoded waits for them to end and is asked again: the room they
+// leave may take it, as it would have after them one at a time. So a
+// picture is left out only when it would be left out with nothing else
+// being decoded.
+class OrderedGrants
+{
+public:
+    explicit OrderedGrants(MemoryBudget& budget);
+
+    // Waits for `turn` (all turns before it decided), then asks the budget.
+    bool admit(std::size_t turn, uint64_t need);
+    // Asks again, out of turn, for a decoding whose turn is used.
+    bool admitMore(uint64_t need);
+    // Passes `turn` without asking (a picture that was never sized).
+    void pass(std::size_t turn);
+    // A decoding granted `need` has ended: its memory is now what it holds.
+    void finished(uint64_t need);
+
+private:
+    // The members are read in grants.cpp, which cppcheck does not see
+    // when it checks this header.
+    struct Request
+    {
+        // cppcheck-suppress unusedStructMember
+        uint64_t need;
+        // cppcheck-suppress unusedStructMember
+        bool passing;
+        bool decided = false;
+        bool granted = false;
+    };
+    bool decide(std::size_t turn, Request& request);
+    void decideWaiting();   // with the lock held
+    // Wakes the thread waiting for `turn`: one condition a turn, taken in
+    // a ring (the load has far fewer turns outstanding), so that passing a
+    // turn wakes the next picture's thread and not every waiting one.
+    std::condition_variable& of(std::size_t turn) { return turns[turn % turns.size()]; }
+
+    MemoryBudget& budget;
+    std::mutex mutex;
+    std::array<std::condition_variable, 64> turns;
+    std::size_t next = 0;     // the turn being decided
+    uint64_t running = 0;     // granted to decodings not yet ended
+    std::map<std::size_t, Request*> asking;   // turns whose threads wait
+};
+
+// While it exists, admitPicture on this thread asks `grants` in `turn`;
+// when it ends, the turn is passed if it was not used and the grant, if
+// any, is counted as ended.
+class GrantTurn
+{
+public:
+    GrantTurn(OrderedGrants& grants, std::size_t turn);
+    ~GrantTurn();
+    GrantTurn(const GrantTurn&) = delete;
+    GrantTurn& operator=(const GrantTurn&) = delete;
+
+private:
+    friend bool admitPicture(uint64_t need);
+    OrderedGrants& grants;
+    std::size_t turn;
+    bool asked = false;
+    uint64_t granted = 0;
+    GrantTurn* outer;
+};
+
+struct MemoryRoom;
+struct MemoryReserve;
+
+// How many of `wanted` decoding threads the address space takes: each
+// reserves a stack and, at its first allocation, an arena of the C
+// library's allocator (8 and 64 MB), which a process under an address-space
+// limit must find beside its pictures. They may take half of what is left
+// beyond the reserve; at least one thread, which is the GUI thread alone.
+std::size_t threadsWithin(std::size_t wanted, const MemoryRoom& room, const MemoryReserve& reserve);
+
+// Whether a picture that needs `need` bytes may be decoded: the process's
+// budget asked at once, or in this thread's turn when a GrantTurn is alive.
+bool admitPicture(uint64_t need);
+
+#endif
