@@ -18,6 +18,7 @@
 #include <wx/translation.h>
 
 #include "picture/bytereader.h"
+#include "picture/codecmessages.h"
 #include "picture/codedcolour.h"
 #include "picture/colourprofile.h"
 #include "picture/handlers.h"
@@ -173,65 +174,6 @@ wxString damageReport(const heif_error& e)
     return wxString::Format(_("HEIF: the picture data is damaged (%s)."), what);
 }
 
-// dav1d, libheif's AV1 decoder, writes its remarks on a damaged stream
-// ("Unknown OBU type ...") to standard error itself, and libheif gives no
-// way to take them. While the codec runs, standard error is a file of its
-// own; its lines then go to the real one behind "HEIF: ", so that they are
-// known for what they are (the maker names the file with them). Decodes
-// take turns for that time: the descriptor is the whole process's.
-class CodecMessages
-{
-public:
-    CodecMessages() : lock(turn())
-    {
-        std::fflush(stderr);
-        memory = memfd_create("heif-codec", MFD_CLOEXEC);
-        saved = memory >= 0 ? dup(STDERR_FILENO) : -1;
-        if (saved < 0 || dup2(memory, STDERR_FILENO) < 0) {
-            if (saved >= 0)
-                close(saved);
-            saved = -1;
-        }
-    }
-    ~CodecMessages()
-    {
-        if (saved >= 0) {
-            std::fflush(stderr);
-            dup2(saved, STDERR_FILENO);
-            close(saved);
-            std::string text;
-            char buffer[4096];
-            ssize_t got;
-            while (text.size() < 65536 &&
-                   (got = pread(memory, buffer, sizeof buffer, off_t(text.size()))) > 0)
-                text.append(buffer, std::size_t(got));
-            std::size_t from = 0;
-            while (from < text.size()) {
-                std::size_t end = text.find('\n', from);
-                if (end == std::string::npos)
-                    end = text.size();
-                if (end > from)
-                    std::fprintf(stderr, "HEIF: %s\n", text.substr(from, end - from).c_str());
-                from = end + 1;
-            }
-        }
-        if (memory >= 0)
-            close(memory);
-    }
-    CodecMessages(const CodecMessages&) = delete;
-    CodecMessages& operator=(const CodecMessages&) = delete;
-
-private:
-    static std::mutex& turn()
-    {
-        static std::mutex m;
-        return m;
-    }
-
-    std::lock_guard<std::mutex> lock;
-    int memory = -1;
-    int saved = -1;
-};
 
 // What is known of the image's colour before decoding: its ICC profile,
 // else its coded primaries and transfer.
@@ -345,7 +287,7 @@ bool decode(const heif_image_handle* handle, wxImage& out, heif_error& error)
     options->convert_hdr_to_8bit = 0;      // rounded below, after any tone mapping
     heif_image* decoded = nullptr;
     {
-        const CodecMessages messages;
+        const CodecMessages messages("HEIF: ");
         error = heif_decode_image(handle, &decoded, heif_colorspace_RGB, chroma, options.get());
     }
     const Image image(decoded);

@@ -14,6 +14,7 @@
 #include <wx/translation.h>
 
 #include "picture/bytereader.h"
+#include "picture/codecmessages.h"
 #include "picture/colourprofile.h"
 #include "picture/exif.h"
 
@@ -87,6 +88,7 @@ int alphaChannel(const JxlDecoder* decoder, const JxlBasicInfo& info)
 
 bool decodeJxl(const unsigned char* data, std::size_t size, wxImage& image, wxString& error)
 {
+    const CodecMessages messages("JPEG XL: ", "./lib/jxl/");
     const wxString damaged = _("JPEG XL: the picture data is damaged.");
     const wxString truncated = _("JPEG XL: data stream seems to be truncated.");
     const Decoder decoder(JxlDecoderCreate(nullptr));
@@ -225,6 +227,7 @@ DecodeNeed JxlHandler::readNeed(const ByteSource& file, std::uint64_t length)
         const std::size_t n = std::size_t(std::min<std::uint64_t>(want, length));
         head.resize(n);
         head.resize(file.read(0, head.data(), n));
+        const CodecMessages messages("JPEG XL: ", "./lib/jxl/");
         const Decoder decoder(JxlDecoderCreate(nullptr));
         if (!decoder ||
             JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO) != JXL_DEC_SUCCESS ||
@@ -261,6 +264,7 @@ bool JxlHandler::DoCanRead(wxInputStream& stream)
 
 std::string jxlExifDate(const unsigned char* data, std::size_t size)
 {
+    const CodecMessages messages("JPEG XL: ", "./lib/jxl/");
     const Decoder decoder(JxlDecoderCreate(nullptr));
     if (!decoder)
         return {};
