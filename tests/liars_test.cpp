@@ -24,6 +24,7 @@
 #include <wx/utils.h>
 #include <wx/wfstream.h>
 
+#include "budgetfeed.h"
 #include "load/loadpicture.h"
 #include "load/readcatalogue.h"
 #include "memory/budget.h"
@@ -113,23 +114,6 @@ void* valloc(size_t n)
 }
 
 namespace {
-
-// Feeds the loader's budget with the test's figures while it exists.
-class BudgetFeed
-{
-public:
-    explicit BudgetFeed(const MemoryRoom& room)
-        : previous(MemoryBudget::process().setSource([this] { return figures; })), figures(room)
-    {
-    }
-    ~BudgetFeed() { MemoryBudget::process().setSource(previous); }
-    BudgetFeed(const BudgetFeed&) = delete;
-    BudgetFeed& operator=(const BudgetFeed&) = delete;
-
-private:
-    MemoryBudget::Source previous;
-    MemoryRoom figures;
-};
 
 class Messages : public wxLog
 {

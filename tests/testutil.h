@@ -16,6 +16,7 @@
 #include <wx/string.h>
 #include <wx/window.h>
 
+#include "budgetfeed.h"
 #include "memory/budget.h"
 
 inline void PrintTo(const wxColour& c, std::ostream* os)
@@ -32,24 +33,6 @@ inline void PrintTo(const wxRect& r, std::ostream* os)
 {
     *os << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
 }
-
-// Feeds the loader's memory budget with the test's figures while it exists,
-// so that what a test admits never depends on the machine's free memory.
-class BudgetFeed
-{
-public:
-    explicit BudgetFeed(const MemoryRoom& room)
-        : previous(MemoryBudget::process().setSource([this] { return figures; })), figures(room)
-    {
-    }
-    ~BudgetFeed() { MemoryBudget::process().setSource(previous); }
-    BudgetFeed(const BudgetFeed&) = delete;
-    BudgetFeed& operator=(const BudgetFeed&) = delete;
-
-private:
-    MemoryBudget::Source previous;
-    MemoryRoom figures;
-};
 
 // A room of `bytes` more than the reserve, by a cgroup's limit (under
 // which the reserve is the process's own).
