@@ -279,6 +279,9 @@ TEST(ParallelView, KeysMoveOnWhileANeighbourIsBeingReduced)
     });
     frame->Show(true);
     ASSERT_TRUE(yieldUntil([view] { return view->IsShownOnScreen(); }));
+    // The frame's layout settles first (the menu bar joins it once the frame
+    // is shown): a view resized afterwards forgets the neighbours it wanted.
+    settle();
     list->SetItemState(1, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                        wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     list->SetFocus();
