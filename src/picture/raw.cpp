@@ -273,16 +273,6 @@ TiffKind tiffKind(const ByteSource& file)
     return camera && next != 0 ? TiffKind::maybe : TiffKind::picture;
 }
 
-// Whether LibRaw, having opened the file, holds a camera's raw data: a
-// picture of the sensor behind a colour filter array (which no picture of
-// the TIFF reader's is).
-bool holdsRawData(const LibRaw& raw)
-{
-    const libraw_data_t& d = raw.imgdata;
-    return d.sizes.width != 0 && d.sizes.height != 0 &&
-           (d.idata.dng_version != 0 || d.idata.filters != 0);
-}
-
 // The Exif orientation of LibRaw's flip, whose bits are: 1 mirror the
 // columns, 2 the rows, 4 swap rows and columns first.
 int orientationOfFlip(int flip)
@@ -407,20 +397,17 @@ void yieldCameraRawsFromTiff()
     replaceImageHandler(new TiffButRaws);
 }
 
-bool isCameraRaw(const ByteSource& file, std::uint64_t length)
+bool isCameraRaw(const ByteSource& file, std::uint64_t)
 {
     // Claimed by their structure, so that a damaged raw is reported as one.
     unsigned char head[12] = {};
     const Container container = containerOf(head, file.read(0, head, sizeof head));
     if (container != Container::tiff)
         return container == Container::other;
-    const TiffKind kind = tiffKind(file);
-    if (kind != TiffKind::maybe)
-        return kind == TiffKind::raw;
-    Trouble trouble;
-    const std::unique_ptr<LibRaw> raw = makeLibRaw(trouble);
-    SourceStream stream(file, length);
-    return raw->open_datastream(&stream) == LIBRAW_SUCCESS && holdsRawData(*raw);
+    // A TIFF whose structure does not say raw stays with the TIFF reader:
+    // LibRaw 0.20's own TIFF parser is not safe on damaged directories (it
+    // crashes on a 595-byte file the decoder fuzzer made), and libtiff is.
+    return tiffKind(file) == TiffKind::raw;
 }
 
 bool decodeRaw(const ByteSource& file, std::uint64_t length, wxImage& image, wxString& error)
