@@ -34,7 +34,18 @@ done
 (cd "$work" && exec "$viewer" 2>"$work/err") &
 pid=$!
 frame=$(window_of "$pid" "Visualisation de photos")
-xdotool windowfocus --sync "$frame" key alt+x
+# The frame may be mapped before it takes keys (a slow start, a sanitizer
+# build): Alt-X again until it ends, a few seconds apart.
+presses=0
+while kill -0 "$pid" 2>/dev/null && [ $presses -lt 10 ]; do
+    xdotool windowfocus --sync "$frame" key alt+x 2>/dev/null || true
+    presses=$((presses + 1))
+    waited=0
+    while [ $waited -lt 50 ] && kill -0 "$pid" 2>/dev/null; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+done
 ended "$pid"
 [ "$status" -eq 0 ] || fail "the viewer ended with status $status"
 [ ! -s "$work/err" ] || fail "the viewer wrote on standard error under openbox: $(cat "$work/err")"
