@@ -170,21 +170,21 @@ std::size_t colourStart(std::string_view line, std::size_t from)
     return std::string_view::npos;
 }
 
-// The colour `spec` names: #rrggbb, #rrrrggggbbbb, None or a name of the
+// The colour `text` names: #rrggbb, #rrrrggggbbbb, None or a name of the
 // table (spaces left out, in any case, "grey" for "gray"). `rgb` is left
 // as it was for None.
-bool colourOf(std::string_view spec, bool& none, Rgb& rgb)
+bool colourOf(std::string_view text, bool& none, Rgb& rgb)
 {
     none = false;
-    if (!spec.empty() && spec[0] == '#' && (spec.size() == 7 || spec.size() == 13)) {
-        const std::size_t ofs = spec.size() == 7 ? 2 : 4;
-        rgb.r = hexPair(spec[1], spec[2]);
-        rgb.g = hexPair(spec[ofs + 1], spec[ofs + 2]);
-        rgb.b = hexPair(spec[2 * ofs + 1], spec[2 * ofs + 2]);
+    if (!text.empty() && text[0] == '#' && (text.size() == 7 || text.size() == 13)) {
+        const std::size_t ofs = text.size() == 7 ? 2 : 4;
+        rgb.r = hexPair(text[1], text[2]);
+        rgb.g = hexPair(text[ofs + 1], text[ofs + 2]);
+        rgb.b = hexPair(text[2 * ofs + 1], text[2 * ofs + 2]);
         return true;
     }
     std::string name;
-    for (const char c : spec)
+    for (const char c : text)
         if (c != ' ')
             name += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
     const std::size_t grey = name.find("grey");
