@@ -1880,7 +1880,7 @@ private:
             "pixels on the screen; prepared while idle, and fitted afresh ==\n");
         for (const char* size : {"1920x1080", "3840x2160"}) {
             const std::string cmd = std::string("xvfb-run -a -s '-screen 0 ") + size +
-                                    "x24' '" + selfPath() + "' --fullscreen-child " +
+                                    "x24 -noreset' '" + selfPath() + "' --fullscreen-child " +
                                     std::to_string(opt.runs) + " 2>/dev/null";
             FILE* p = popen(cmd.c_str(), "r");
             if (!p)

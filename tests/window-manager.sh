@@ -14,7 +14,9 @@ need xdotool xdotool
 
 # On a display of its own: a window manager would change the other tests'.
 if [ -z "${WINDOW_MANAGER_DISPLAY:-}" ]; then
-    WINDOW_MANAGER_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" sh "$0" "$@"
+    # -noreset: the server stays up between the clients started one after the
+    # other (a reset can refuse the next one).
+    WINDOW_MANAGER_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" sh "$0" "$@"
 fi
 
 work=$(mktemp -d)

@@ -20,6 +20,8 @@ need xdotool xdotool
 work=$(mktemp -d)
 pids=
 cleanup() {
+    # On a failure, what the last program started said.
+    [ $? -eq 0 ] || [ ! -s "$work/err" ] || { echo "its standard error:"; cat "$work/err"; } >&2
     for pid in $pids; do kill "$pid" 2>/dev/null || true; done
     rm -rf "$work"
 }

@@ -60,7 +60,8 @@ window_of() {
         sleep 0.1
         tries=$((tries + 1))
     done
-    fail "process $1 showed no window '$2'"
+    kill -0 "$1" 2>/dev/null || fail "process $1 ended before it showed a window '$2'"
+    fail "process $1 showed no window '$2' within a minute"
 }
 
 # ended PID: waits for the process PID, a child of this shell (so not to be
