@@ -44,6 +44,7 @@
 #include "catalogue/reader.h"
 #include "memory/budget.h"
 #include "picture/exif.h"
+#include "picture/file.h"
 #include "picture/handlers.h"
 #include "picture/heif.h"
 #include "picture/jxl.h"
@@ -399,7 +400,10 @@ Outcome examine(const std::string& path, const std::string& file, LogCollector& 
     capture.start();
     wxImageHandler* const claimant = claimantOf(stream);
     wxImage image;
-    const bool decoded = claimant && image.LoadFile(stream, claimant->GetType(), -1) && image.IsOk();
+    const bool decoded =
+        claimant &&
+        image.LoadFile(decoderInput(claimant->GetType(), stream, input), claimant->GetType(), -1) &&
+        image.IsOk();
     // The libraries' own lines come before the framework's report of them.
     std::vector<std::string> messages = capture.stop();
     // libjxl, as Debian builds it, prints the trail of source lines a

@@ -36,20 +36,6 @@ DecodeNeed decodeNeed(wxImageHandler* handler, PictureFile& picture, uint64_t le
     return need;
 }
 
-// The stream a decoder of `type` reads. libtiff seeks to each strip, and
-// the framework's buffer, refilled after each seek, then hands the strip
-// over sixteen bytes a system call at a time (562 532 reads, 481 ms, for
-// an uncompressed 2000 x 1500 TIFF; read straight from the file: 29 reads,
-// 20 ms). TIFF is read from the file itself, rewound; the other decoders
-// read forward in small pieces, which the buffer serves.
-static wxInputStream& decoderStream(wxBitmapType type, wxInputStream& buffered, PictureFile& file)
-{
-    if (type != wxBITMAP_TYPE_TIFF)
-        return buffered;
-    file.SeekI(0);
-    return file;
-}
-
 PictureLoad loadPicture(wxImage& image, const wxString& img)
 {
     const wxString path = resolvePicturePath(img);   // as its catalogue meant it
@@ -90,7 +76,7 @@ PictureLoad loadPicture(wxImage& image, const wxString& img)
                 try {
                     {
                         const BenignWarningScope benign;
-                        image.LoadFile(decoderStream(type, stream, picture), type, -1);
+                        image.LoadFile(decoderInput(type, stream, picture), type, -1);
                     }
                     finishPicture(image, picture, file.fd(), type);
                 } catch (const std::bad_alloc&) {   // a decoder's new[]

@@ -129,3 +129,11 @@ bool PictureFile::readHead()
     headLength = size_t(got);
     return true;
 }
+
+wxInputStream& decoderInput(wxBitmapType type, wxInputStream& buffered, wxInputStream& file)
+{
+    if (type != wxBITMAP_TYPE_TIFF)
+        return buffered;
+    file.SeekI(0);
+    return file;
+}

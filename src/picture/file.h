@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <wx/file.h>
+#include <wx/gdicmn.h>
 #include <wx/stream.h>
 
 #include "picture/metadata.h"
@@ -56,5 +57,14 @@ private:
     size_t headLength = 0;
     wxFileOffset end = wxInvalidOffset;   // where reading found the file to end
 };
+
+// The stream a decoder of `type` reads, given the file's stream under a
+// buffer (`buffered`) and the file's stream itself (`file`, seekable).
+// libtiff seeks to each strip, and the framework's buffer, refilled after
+// each seek, then hands the strip over sixteen bytes a read (562 532 reads,
+// 481 ms, for an uncompressed 2000 x 1500 TIFF; read from the file itself:
+// 29 reads, 20 ms). TIFF is read from the file, rewound; the other decoders
+// read forward in small pieces, which the buffer serves.
+wxInputStream& decoderInput(wxBitmapType type, wxInputStream& buffered, wxInputStream& file);
 
 #endif
