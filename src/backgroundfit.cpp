@@ -5,7 +5,15 @@
 #include <system_error>
 #include <utility>
 
-BackgroundFit::BackgroundFit(std::function<void()> wake) : wake(std::move(wake)) {}
+BackgroundFit::BackgroundFit(std::function<void()> wake, std::size_t threads)
+    : wake(std::move(wake)), threads(threads)
+{
+}
+
+std::size_t BackgroundFit::threadsBeside(std::size_t threads)
+{
+    return threads > 1 ? threads / 2 : 1;
+}
 
 BackgroundFit::~BackgroundFit()
 {
@@ -89,7 +97,7 @@ void BackgroundFit::work()
             if (beforeEach)
                 beforeEach(*job);
             result = std::make_unique<Done>();
-            result->reduction = reduceToFit(job->picture, job->area, job->scale);
+            result->reduction = reduceToFit(job->picture, job->area, job->scale, threads);
         } catch (const std::bad_alloc&) {
             result.reset();   // not prepared: fitted when it is shown
         }

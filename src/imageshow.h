@@ -4,6 +4,7 @@
 #include <wx/bitmap.h>
 #include <wx/gdicmn.h>
 #include <wx/image.h>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -34,7 +35,11 @@ struct FitReduction
 
 // The reduction fitBitmap makes: it only reads `picture` and touches
 // nothing of the windows, so it may run on any thread while the picture
-// is not changed.
+// is not changed. The copy is the framework's Scale(HIGH) to the byte,
+// made on `threads` threads (reducedCopy); with 1, the framework's Scale
+// itself. Without a count, loadThreads() as read now.
+FitReduction reduceToFit(const wxImage& picture, const wxSize& area, double scale,
+                         std::size_t threads);
 FitReduction reduceToFit(const wxImage& picture, const wxSize& area, double scale);
 
 // The bitmap of a reduction of `picture`, on the GUI thread.
@@ -45,6 +50,8 @@ FittedBitmap bitmapOf(const wxImage& picture, const FitReduction& reduction);
 // scale; a reduced copy gets as many pixels as the screen gives the fitted
 // size, a whole number per window unit, never more than the picture has.
 // An empty bitmap when the picture is empty or shrinks to nothing.
+FittedBitmap fitBitmap(const wxImage& picture, const wxSize& area, double scale,
+                       std::size_t threads);
 FittedBitmap fitBitmap(const wxImage& picture, const wxSize& area, double scale);
 
 // The picture area: shows one bitmap, fitted to the client area at the
@@ -103,6 +110,7 @@ private:
 
     PreparedBitmaps ahead;
     std::unique_ptr<BackgroundFit> background;
+    std::size_t threads = 1;   // for a picture fitted here, read once with the window
     struct Asked
     {
         const wxImage* picture;
