@@ -5,14 +5,9 @@
 #include <system_error>
 #include <utility>
 
-BackgroundFit::BackgroundFit(std::function<void()> wake, std::size_t threads)
-    : wake(std::move(wake)), threads(threads)
+BackgroundFit::BackgroundFit(std::function<void()> wake, Resampling resampling)
+    : wake(std::move(wake)), resampling(resampling)
 {
-}
-
-std::size_t BackgroundFit::threadsBeside(std::size_t threads)
-{
-    return threads > 1 ? threads / 2 : 1;
 }
 
 BackgroundFit::~BackgroundFit()
@@ -97,7 +92,7 @@ void BackgroundFit::work()
             if (beforeEach)
                 beforeEach(*job);
             result = std::make_unique<Done>();
-            result->reduction = reduceToFit(job->picture, job->area, job->scale, threads);
+            result->reduction = reduceToFit(job->picture, job->area, job->scale, resampling);
         } catch (const std::bad_alloc&) {
             result.reset();   // not prepared: fitted when it is shown
         }

@@ -2,7 +2,6 @@
 #define PHOTOVIEWER_BACKGROUNDFIT_H
 
 #include <condition_variable>
-#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -39,15 +38,9 @@ public:
 
     // `wake` is called on the worker each time a reduction is done: the
     // owner has take() called on its thread (an event queued to itself).
-    // Each reduction is shared among `threads` threads, the worker one.
-    explicit BackgroundFit(std::function<void()> wake, std::size_t threads = 1);
-
-    // The threads for a neighbour's reduction when a selection's own takes
-    // `threads`: half of them. A key pressed while a neighbour is being
-    // reduced has its photo fitted beside it, and with all the cores taken
-    // twice over that fit would take twice as long; a neighbour at half
-    // the cores is still ready long before the next key of a repeat.
-    static std::size_t threadsBeside(std::size_t threads);
+    // Each reduction is made as `resampling` says (the framework's Scale
+    // unless told otherwise).
+    explicit BackgroundFit(std::function<void()> wake, Resampling resampling = Resampling());
     ~BackgroundFit();   // drops what is left, waits for the one in hand
     BackgroundFit(const BackgroundFit&) = delete;
     BackgroundFit& operator=(const BackgroundFit&) = delete;
@@ -72,7 +65,7 @@ private:
     static bool same(const Job& a, const Job& b);
 
     std::function<void()> wake;
-    std::size_t threads;
+    Resampling resampling;
     std::function<void(const Job&)> beforeEach;
     mutable std::mutex mutex;
     std::condition_variable changed;

@@ -131,18 +131,22 @@ TEST(ReducedCopy, LeavesToTheFrameworkWhatItDoesOtherwise)
     }
 }
 
-// The view's fit on several threads: the same copy, pixel for pixel, as on
-// one, at one and two screen pixels per window unit.
-TEST(ReducedCopy, GivesTheViewsFitTheSameCopyAsOneThread)
+// The view's fit made by reducedCopy, on one thread or several: the same
+// copy, pixel for pixel, as the framework's, at one and two screen pixels
+// per window unit.
+TEST(ReducedCopy, GivesTheViewsFitTheFrameworksCopy)
 {
     const wxImage picture = randomPicture(1203, 797, true, 11);
     for (const double scale : {1.0, 2.0}) {
-        const FitReduction one = reduceToFit(picture, wxSize(296, 196), scale, 1);
-        const FitReduction many = reduceToFit(picture, wxSize(296, 196), scale, 6);
-        ASSERT_TRUE(one.reduced.IsOk());
-        EXPECT_EQ(many.drawn, one.drawn);
-        EXPECT_EQ(many.perUnit, one.perUnit);
-        EXPECT_EQ(difference(many.reduced, one.reduced), "") << "scale " << scale;
+        const FitReduction framework = reduceToFit(picture, wxSize(296, 196), scale, Resampling::onThreads(1));
+        ASSERT_TRUE(framework.reduced.IsOk());
+        for (const Resampling& own : {Resampling{1, true}, Resampling::onThreads(6)}) {
+            const FitReduction made = reduceToFit(picture, wxSize(296, 196), scale, own);
+            EXPECT_EQ(made.drawn, framework.drawn);
+            EXPECT_EQ(made.perUnit, framework.perUnit);
+            EXPECT_EQ(difference(made.reduced, framework.reduced), "")
+                << "scale " << scale << ", " << own.threads << " threads";
+        }
     }
 }
 
