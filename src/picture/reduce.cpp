@@ -70,7 +70,7 @@ void reduceRows(const Job& job, int from, int to, Sum* sums)
     const std::size_t oldPixels = std::size_t(job.oldWidth);
     for (int y = from; y < to; ++y) {
         const Box& r = job.rows[std::size_t(y)];
-        const Sum boxRows = Sum(r.last - r.first + 1);
+        const Sum boxRows = static_cast<Sum>(r.last) - static_cast<Sum>(r.first) + 1;
         unsigned char* out = job.outRgb + std::size_t(y) * std::size_t(job.width) * 3;
         if (!job.alpha) {
             const unsigned char* line = job.rgb + std::size_t(r.first) * oldStride;
@@ -89,7 +89,7 @@ void reduceRows(const Job& job, int from, int to, Sum* sums)
                     green += s[1];
                     blue += s[2];
                 }
-                const Sum n = boxRows * Sum(c.last - c.first + 1);
+                const Sum n = boxRows * (static_cast<Sum>(c.last) - static_cast<Sum>(c.first) + 1);
                 out[0] = static_cast<unsigned char>(red / n);
                 out[1] = static_cast<unsigned char>(green / n);
                 out[2] = static_cast<unsigned char>(blue / n);
@@ -127,7 +127,8 @@ void reduceRows(const Job& job, int from, int to, Sum* sums)
                 } else {
                     out[0] = out[1] = out[2] = 0;
                 }
-                *outA++ = static_cast<unsigned char>(weight / (boxRows * Sum(c.last - c.first + 1)));
+                const Sum n = boxRows * (static_cast<Sum>(c.last) - static_cast<Sum>(c.first) + 1);
+                *outA++ = static_cast<unsigned char>(weight / n);
                 out += 3;
             }
         }
