@@ -110,7 +110,7 @@ imageShow::imageShow(wxWindow* parent, int id)
         // meanwhile has its photo fitted on all the cores beside it, and
         // every core the neighbour took would slow that fit, the one the
         // user waits for (ten Down 40 ms apart through 24 MP photos on 15
-        // cores: the last photo 26 ms after the last press with the worker
+        // cores: the last photo 25 ms after the last press with the worker
         // alone, 77 ms with it on half the cores, 92 ms on all).
         background = std::make_unique<BackgroundFit>(
             [this] { wxQueueEvent(this, new wxThreadEvent(wxEVT_THREAD, GetId())); },
