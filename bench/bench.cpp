@@ -29,7 +29,10 @@
 //              decoding (PHOTOVIEWER_THREADS), against one; its peak memory
 //              against one; and ten Down presses 40 ms apart through 24 MP
 //              photos in a 1200 x 900 window: the last one's picture after
-//              the last press, with one thread and with all.
+//              the last press, with one thread and with all;
+//   reduce     a 6000 x 4000 picture reduced to 1198 x 798 (a 24 MP photo in
+//              the 1200 x 900 window) by the framework's Scale(HIGH) and by
+//              reducedCopy on 1, 2, 4, 8 and all the cores, RGB and RGBA.
 //
 // It needs an X server of its own (xvfb-run) and the folder that
 // bench/make-inputs writes. scripts/bench builds and runs it.
@@ -40,6 +43,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +91,7 @@ extern "C" {
 #include "picture/handlers.h"
 #include "picture/ico.h"
 #include "picture/libraryneed.h"
+#include "picture/reduce.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -847,6 +852,8 @@ public:
             fullScreen();
         if (opt.wants("threads"))
             threads();
+        if (opt.wants("reduce"))
+            reduce();
     }
 
 private:
@@ -1556,6 +1563,8 @@ private:
         }
         const char* sets[] = {"jpeg12-40", "jpeg24-20", "vga-2000", "mixed"};
         for (const char* set : sets) {
+            if (!opt.wantsSet(set))
+                continue;
             if (!wxFileExists(in(set) + "/photos.xml")) {
                 say("%s: missing (bench/make-inputs)\n", set);
                 continue;
@@ -1587,6 +1596,54 @@ private:
         }
         for (const size_t n : {size_t{1}, cores})
             keyRepeat(n);
+        say("\n");
+    }
+
+    // The reduction of a 24 MP picture to the window's fit: the framework's
+    // Scale against reducedCopy on n threads, the same pixels each time.
+    void reduce()
+    {
+        const size_t cores = usableCores();
+        say("== reduce: 6000x4000 to 1198x798, the framework's Scale(HIGH) against reducedCopy on "
+            "n threads (the same bytes), and the speed-up against Scale\n");
+        for (const bool alpha : {false, true}) {
+            wxImage picture(6000, 4000, false);
+            unsigned char* rgb = picture.GetData();
+            std::uint32_t x = 12345;
+            for (size_t i = 0; i < size_t(6000) * 4000 * 3; ++i) {
+                x = x * 1664525u + 1013904223u;
+                rgb[i] = static_cast<unsigned char>(x >> 24);
+            }
+            if (alpha) {
+                picture.SetAlpha();
+                for (size_t i = 0; i < size_t(6000) * 4000; ++i)
+                    picture.GetAlpha()[i] = rgb[i * 3 + 1];
+            }
+            Figure framework;
+            wxImage want;
+            for (int run = 0; run < opt.runs; ++run) {
+                const Clock::time_point t0 = Clock::now();
+                want = picture.Scale(1198, 798, wxIMAGE_QUALITY_HIGH);
+                framework.runs.push_back(msSince(t0));
+            }
+            say("%s: Scale %s\n", alpha ? "RGBA" : "RGB", framework.str().c_str());
+            std::vector<size_t> counts = {1, 2, 4, 8};
+            if (cores > 8)
+                counts.push_back(cores);
+            for (const size_t n : counts) {
+                Figure f;
+                bool same = true;
+                for (int run = 0; run < opt.runs; ++run) {
+                    const Clock::time_point t0 = Clock::now();
+                    const wxImage got = reducedCopy(picture, 1198, 798, n);
+                    f.runs.push_back(msSince(t0));
+                    same = same && std::memcmp(got.GetData(), want.GetData(), size_t(1198) * 798 * 3) == 0 &&
+                           (!alpha || std::memcmp(got.GetAlpha(), want.GetAlpha(), size_t(1198) * 798) == 0);
+                }
+                say("  %2zu thread%s: %s  speed-up %s%s\n", n, n == 1 ? " " : "s", f.str().c_str(),
+                    ratio(framework.med(), f.med()).c_str(), same ? "" : "  (NOT the same bytes)");
+            }
+        }
         say("\n");
     }
 
@@ -1951,7 +2008,7 @@ public:
         }
         if (opt.inputs.empty() || !wxFileExists(opt.inputs + "/empty/photos.xml")) {
             std::fprintf(stderr, "usage: photoviewer-bench INPUTS [--program PATH] [--runs N] "
-                                 "[--only load,memory,startup,select,click,small,paths,list,memcheck,reserve,finish,shapes,fullscreen,threads]\n"
+                                 "[--only load,memory,startup,select,click,small,paths,list,memcheck,reserve,finish,shapes,fullscreen,threads,reduce]\n"
                                  "                         [--sets jpeg12-420,...] (load and memory)\n"
                                  "INPUTS is the folder that bench/make-inputs writes\n");
             result = 2;

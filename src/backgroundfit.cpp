@@ -5,7 +5,10 @@
 #include <system_error>
 #include <utility>
 
-BackgroundFit::BackgroundFit(std::function<void()> wake) : wake(std::move(wake)) {}
+BackgroundFit::BackgroundFit(std::function<void()> wake, Resampling resampling)
+    : wake(std::move(wake)), resampling(resampling)
+{
+}
 
 BackgroundFit::~BackgroundFit()
 {
@@ -89,7 +92,7 @@ void BackgroundFit::work()
             if (beforeEach)
                 beforeEach(*job);
             result = std::make_unique<Done>();
-            result->reduction = reduceToFit(job->picture, job->area, job->scale);
+            result->reduction = reduceToFit(job->picture, job->area, job->scale, resampling);
         } catch (const std::bad_alloc&) {
             result.reset();   // not prepared: fitted when it is shown
         }

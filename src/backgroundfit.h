@@ -38,7 +38,9 @@ public:
 
     // `wake` is called on the worker each time a reduction is done: the
     // owner has take() called on its thread (an event queued to itself).
-    explicit BackgroundFit(std::function<void()> wake);
+    // Each reduction is made as `resampling` says (the framework's Scale
+    // unless told otherwise).
+    explicit BackgroundFit(std::function<void()> wake, Resampling resampling = Resampling());
     ~BackgroundFit();   // drops what is left, waits for the one in hand
     BackgroundFit(const BackgroundFit&) = delete;
     BackgroundFit& operator=(const BackgroundFit&) = delete;
@@ -63,6 +65,7 @@ private:
     static bool same(const Job& a, const Job& b);
 
     std::function<void()> wake;
+    Resampling resampling;
     std::function<void(const Job&)> beforeEach;
     mutable std::mutex mutex;
     std::condition_variable changed;

@@ -7,6 +7,7 @@
 
 #include "backgroundfit.h"
 #include "load/threads.h"
+#include "picture/reduce.h"
 
 wxSize fitSize(const wxSize& area, const wxSize& picture)
 {
@@ -25,7 +26,8 @@ wxSize fitSize(const wxSize& area, const wxSize& picture)
     return wxSize(fittedW, fittedH);
 }
 
-FitReduction reduceToFit(const wxImage& picture, const wxSize& area, double scale)
+FitReduction reduceToFit(const wxImage& picture, const wxSize& area, double scale,
+                         const Resampling& resampling)
 {
     FitReduction out;
     // An invalid wxImage asserts on every size query, so test it first.
@@ -52,9 +54,16 @@ FitReduction reduceToFit(const wxImage& picture, const wxSize& area, double scal
     // size: drawn whole at that scale instead, without a copy made here.
     if (pixels == picture.GetSize())
         out.whole = true;
-    else
+    else if (!resampling.own)
         out.reduced = picture.Scale(pixels.x, pixels.y, wxIMAGE_QUALITY_HIGH);
+    else
+        out.reduced = reducedCopy(picture, pixels.x, pixels.y, resampling.threads);
     return out;
+}
+
+FitReduction reduceToFit(const wxImage& picture, const wxSize& area, double scale)
+{
+    return reduceToFit(picture, area, scale, Resampling::onThreads(loadThreads()));
 }
 
 FittedBitmap bitmapOf(const wxImage& picture, const FitReduction& reduction)
@@ -71,9 +80,15 @@ FittedBitmap bitmapOf(const wxImage& picture, const FitReduction& reduction)
     return out;
 }
 
+FittedBitmap fitBitmap(const wxImage& picture, const wxSize& area, double scale,
+                       const Resampling& resampling)
+{
+    return bitmapOf(picture, reduceToFit(picture, area, scale, resampling));
+}
+
 FittedBitmap fitBitmap(const wxImage& picture, const wxSize& area, double scale)
 {
-    return bitmapOf(picture, reduceToFit(picture, area, scale));
+    return fitBitmap(picture, area, scale, Resampling::onThreads(loadThreads()));
 }
 
 wxBEGIN_EVENT_TABLE(imageShow, wxWindow)
@@ -87,11 +102,19 @@ imageShow::imageShow(wxWindow* parent, int id)
     // Both pass the event on: the framework's own handling stays as it is.
     Bind(wxEVT_IDLE, &imageShow::OnIdle, this);
     Bind(wxEVT_SIZE, &imageShow::OnSize, this);
-    if (loadThreads() > 1) {
+    resampling = Resampling::onThreads(loadThreads());
+    if (resampling.threads > 1) {
         // The worker's word that a reduction is done, queued to this
         // window: the framework's queue is the one thing it may touch.
+        // A neighbour is reduced on the worker alone: a key pressed
+        // meanwhile has its photo fitted on all the cores beside it, and
+        // every core the neighbour took would slow that fit, the one the
+        // user waits for (ten Down 40 ms apart through 24 MP photos on 15
+        // cores: the last photo 25 ms after the last press with the worker
+        // alone, 77 ms with it on half the cores, 92 ms on all).
         background = std::make_unique<BackgroundFit>(
-            [this] { wxQueueEvent(this, new wxThreadEvent(wxEVT_THREAD, GetId())); });
+            [this] { wxQueueEvent(this, new wxThreadEvent(wxEVT_THREAD, GetId())); },
+            Resampling{1, true});
         Bind(wxEVT_THREAD, &imageShow::OnReduced, this);
     }
 }
@@ -121,7 +144,7 @@ void imageShow::setImage(wxImage* image)
     shown = Shown{image, GetClientSize(), screenScale(), FittedBitmap()};
 
     const FittedBitmap* ready = ahead.find(image, shown.area, shown.scale);
-    const FittedBitmap made = ready ? FittedBitmap() : fitBitmap(*image, shown.area, shown.scale);
+    const FittedBitmap made = ready ? FittedBitmap() : fitBitmap(*image, shown.area, shown.scale, resampling);
     const FittedBitmap& result = ready ? *ready : made;
     if (result.bitmap.IsOk()) {
         bitmap = new wxBitmap(result.bitmap);
@@ -158,7 +181,7 @@ void imageShow::OnIdle(wxIdleEvent& event)
         return;
     // What has been painted reaches the screen before the work begins.
     Update();
-    ahead.store(picture, area, scale, fitBitmap(*picture, area, scale));
+    ahead.store(picture, area, scale, fitBitmap(*picture, area, scale, resampling));
     if (ahead.next(area, scale))
         event.RequestMore();   // the other one at the next turn
 }

@@ -4,6 +4,7 @@
 #include <wx/bitmap.h>
 #include <wx/gdicmn.h>
 #include <wx/image.h>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -32,9 +33,24 @@ struct FitReduction
     wxSize drawn;
 };
 
+// Who makes a fit's reduced copy: the framework's Scale(HIGH) on the
+// calling thread, or reducedCopy on `threads` threads (picture/reduce.h),
+// the same bytes either way.
+struct Resampling
+{
+    std::size_t threads = 1;
+    bool own = false;
+    // The program on `n` threads (loadThreads()): the framework's Scale when
+    // it works alone, as it always has; reducedCopy on all of them otherwise.
+    static Resampling onThreads(std::size_t n) { return Resampling{n, n > 1}; }
+};
+
 // The reduction fitBitmap makes: it only reads `picture` and touches
 // nothing of the windows, so it may run on any thread while the picture
-// is not changed.
+// is not changed. Without a resampling, onThreads(loadThreads()) as read
+// now.
+FitReduction reduceToFit(const wxImage& picture, const wxSize& area, double scale,
+                         const Resampling& resampling);
 FitReduction reduceToFit(const wxImage& picture, const wxSize& area, double scale);
 
 // The bitmap of a reduction of `picture`, on the GUI thread.
@@ -45,6 +61,8 @@ FittedBitmap bitmapOf(const wxImage& picture, const FitReduction& reduction);
 // scale; a reduced copy gets as many pixels as the screen gives the fitted
 // size, a whole number per window unit, never more than the picture has.
 // An empty bitmap when the picture is empty or shrinks to nothing.
+FittedBitmap fitBitmap(const wxImage& picture, const wxSize& area, double scale,
+                       const Resampling& resampling);
 FittedBitmap fitBitmap(const wxImage& picture, const wxSize& area, double scale);
 
 // The picture area: shows one bitmap, fitted to the client area at the
@@ -103,6 +121,7 @@ private:
 
     PreparedBitmaps ahead;
     std::unique_ptr<BackgroundFit> background;
+    Resampling resampling;   // for a picture fitted here, read once with the window
     struct Asked
     {
         const wxImage* picture;
