@@ -183,12 +183,7 @@ PcxHeader::Fault decodePcx(const PcxHeader& h, ByteReader& in, wxImage& image)
 
 PcxHandler::PcxHandler()
 {
-    const wxPCXHandler framework;
-    SetName(framework.GetName());
-    SetExtension(framework.GetExtension());
-    SetAltExtensions(framework.GetAltExtensions());
-    SetType(framework.GetType());
-    SetMimeType(framework.GetMimeType());
+    standFor(wxPCXHandler());
 }
 
 bool PcxHandler::LoadFile(wxImage* image, wxInputStream& stream, bool verbose, int)

@@ -232,12 +232,7 @@ PnmHeader::Fault decodePnm(const PnmHeader& header, ByteReader& in, wxImage& ima
 
 PnmHandler::PnmHandler()
 {
-    const wxPNMHandler framework;
-    SetName(framework.GetName());
-    SetExtension(framework.GetExtension());
-    SetAltExtensions(framework.GetAltExtensions());
-    SetType(framework.GetType());
-    SetMimeType(framework.GetMimeType());
+    standFor(wxPNMHandler());
 }
 
 bool PnmHandler::LoadFile(wxImage* image, wxInputStream& stream, bool verbose, int)

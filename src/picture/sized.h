@@ -29,6 +29,18 @@ public:
     // The picture the file of `length` bytes holds, read through `file`
     // (random access; no stream moves).
     virtual DecodeNeed readNeed(const ByteSource& file, std::uint64_t length) = 0;
+
+protected:
+    // Takes the name, extensions, type and MIME type of the framework's
+    // handler this one stands in for, so that it is found where that one was.
+    void standFor(const wxImageHandler& framework)
+    {
+        SetName(framework.GetName());
+        SetExtension(framework.GetExtension());
+        SetAltExtensions(framework.GetAltExtensions());
+        SetType(framework.GetType());
+        SetMimeType(framework.GetMimeType());
+    }
 };
 
 #endif

@@ -257,12 +257,7 @@ TgaHeader::Fault decodeTga(const TgaHeader& h, ByteReader& in, wxImage& image)
 
 TgaHandler::TgaHandler()
 {
-    const wxTGAHandler framework;
-    SetName(framework.GetName());
-    SetExtension(framework.GetExtension());
-    SetAltExtensions(framework.GetAltExtensions());
-    SetType(framework.GetType());
-    SetMimeType(framework.GetMimeType());
+    standFor(wxTGAHandler());
 }
 
 bool TgaHandler::LoadFile(wxImage* image, wxInputStream& stream, bool verbose, int)

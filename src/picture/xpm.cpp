@@ -339,12 +339,7 @@ wxString decodeXpm(ByteReader& in, wxImage& image)
 
 XpmHandler::XpmHandler()
 {
-    const wxXPMHandler framework;
-    SetName(framework.GetName());
-    SetExtension(framework.GetExtension());
-    SetAltExtensions(framework.GetAltExtensions());
-    SetType(framework.GetType());
-    SetMimeType(framework.GetMimeType());
+    standFor(wxXPMHandler());
 }
 
 bool XpmHandler::LoadFile(wxImage* image, wxInputStream& stream, bool verbose, int)
