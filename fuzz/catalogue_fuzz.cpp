@@ -12,6 +12,7 @@
 
 #include "load/readcatalogue.h"
 #include "picture/handlers.h"
+#include "harness.h"
 
 namespace {
 
@@ -33,9 +34,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     wxSetAssertHandler(abortOnAssert);
     registerImageHandlers();
     wxLog::EnableLogging(false);
-    // Work in a directory of our own: relative picture paths name nothing.
-    char dir[] = "/tmp/catalogue-fuzz-XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
+    makeRunsRepeatable();
+    // Work in a folder of our own: relative picture paths name nothing.
+    const std::string catalogue = makeWorkFolder("catalogue-fuzz", "photos.xml");
+    if (chdir(catalogue.substr(0, catalogue.rfind('/')).c_str()) != 0)
         std::abort();
     return 0;
 }

@@ -15,6 +15,7 @@
 
 #include "load/loadpicture.h"
 #include "picture/handlers.h"
+#include "harness.h"
 
 namespace {
 
@@ -39,12 +40,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     wxSetAssertHandler(abortOnAssert);
     registerImageHandlers();
     wxLog::EnableLogging(false);
-    // The picture is written at each run: in memory where the system has it.
-    const char* tmp = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string dir = std::string(tmp) + "/picture-fuzz-XXXXXX";
-    if (!mkdtemp(dir.data()))
-        std::abort();
-    picturePath = dir + "/picture";
+    makeRunsRepeatable();
+    // The picture is written at each run, in memory where the system has it.
+    picturePath = makeWorkFolder("picture-fuzz", "picture");
     return 0;
 }
 

@@ -1,10 +1,22 @@
 // Checks on arbitrary bytes that the catalogue reader reads what the
 // framework's XML module would read into its node tree: the same verdict,
 // the same photos, the same texts.
+//
+// With one exception, on purpose: a byte that the single-byte encoding a
+// catalogue declares leaves unassigned (0xC9 in ISO-8859-8, 0x81 in
+// windows-1252). The reader refuses such a catalogue ("Fichier mal formé"):
+// the bytes cannot be what the declaration says, so no text read from them
+// is the one its author wrote. The framework's module reads such a byte as
+// the character of the last assigned byte before it (its table for the
+// parser leaves the previous entry in place), which shows a wrong text.
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include <iconv.h>
+
+#include <strings.h>
 #include <unistd.h>
 
 #include <wx/image.h>
@@ -14,6 +26,7 @@
 
 #include "load/readcatalogue.h"
 #include "picture/handlers.h"
+#include "harness.h"
 
 namespace {
 
@@ -54,6 +67,66 @@ bool readThroughTree(const wxString& path, std::vector<Fields>& photos)
     return true;
 }
 
+// The encoding named by the XML declaration that opens the document, or ""
+// when there is none or it cannot be read plainly.
+std::string declaredEncoding(const unsigned char* data, size_t size)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    const std::string text(reinterpret_cast<const char*>(data), std::min<size_t>(size, 512));
+    if (text.compare(0, 5, "<?xml") != 0 || text.size() < 6 || !blank(text[5]))
+        return "";
+    const size_t end = text.find("?>");
+    size_t at = text.find("encoding");
+    if (end == std::string::npos || at == std::string::npos || at > end)
+        return "";
+    at += 8;
+    auto skipBlanks = [&] {
+        while (at < end && blank(text[at]))
+            ++at;
+    };
+    skipBlanks();
+    if (at >= end || text[at] != '=')
+        return "";
+    ++at;
+    skipBlanks();
+    if (at >= end || (text[at] != '"' && text[at] != '\''))
+        return "";
+    const size_t close = text.find(text[at], at + 1);
+    if (close == std::string::npos || close > end)
+        return "";
+    return text.substr(at + 1, close - at - 1);
+}
+
+// Whether the document holds a byte that the encoding it declares, as the
+// system's converter knows it, leaves unassigned. The encodings the parser
+// reads itself have no such byte.
+bool holdsUnassignedByte(const unsigned char* data, size_t size)
+{
+    const std::string name = declaredEncoding(data, size);
+    if (name.empty())
+        return false;
+    for (const char* own : {"UTF-8", "UTF-16", "UTF-16BE", "UTF-16LE", "ISO-8859-1", "US-ASCII"})
+        if (strcasecmp(name.c_str(), own) == 0)
+            return false;
+    iconv_t conv = iconv_open("UTF-32LE", name.c_str());
+    if (conv == reinterpret_cast<iconv_t>(-1))
+        return false;
+    bool unassigned[256] = {};
+    for (int b = 1; b < 256; ++b) {
+        char in = char(b), out[16];
+        char* from = &in;
+        char* to = out;
+        size_t inLeft = 1, outLeft = sizeof out;
+        iconv(conv, nullptr, nullptr, nullptr, nullptr);
+        unassigned[b] = iconv(conv, &from, &inLeft, &to, &outLeft) == size_t(-1) || inLeft != 0;
+    }
+    iconv_close(conv);
+    for (size_t i = 0; i < size; ++i)
+        if (unassigned[data[i]])
+            return true;
+    return false;
+}
+
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -61,8 +134,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static wxInitializer framework;
     registerImageHandlers();
     wxLog::EnableLogging(false);
-    char dir[] = "/tmp/reader-diff-fuzz-XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
+    makeRunsRepeatable();
+    const std::string catalogue = makeWorkFolder("reader-diff-fuzz", "photos.xml");
+    if (chdir(catalogue.substr(0, catalogue.rfind('/')).c_str()) != 0)
         std::abort();
     return 0;
 }
@@ -82,6 +156,13 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
         std::abort();
     std::fwrite(data, 1, size, out);
     std::fclose(out);
+
+    if (holdsUnassignedByte(data, size)) {
+        Catalogue catalogue;
+        if (readCatalogue("photos.xml", catalogue) || !catalogue.empty())
+            std::abort();
+        return 0;
+    }
 
     std::vector<Fields> expected;
     const bool expectedOk = readThroughTree("photos.xml", expected);

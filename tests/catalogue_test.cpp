@@ -4,7 +4,9 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <set>
 
+#include <iconv.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -457,6 +459,72 @@ TEST(HostileCatalogue, UndecodableTextIsUnreadable)
         Catalogue catalogue;
         EXPECT_FALSE(readCatalogue("photos.xml", catalogue)) << document;
     }
+}
+
+// In every single-byte encoding a catalogue may declare, a byte the
+// encoding leaves unassigned makes the catalogue unreadable (its text
+// cannot be what its author wrote), and every assigned byte reads as the
+// system's converter reads it.
+TEST(HostileCatalogue, ABytethatTheDeclaredEncodingLeavesUnassignedIsUnreadable)
+{
+    const char* const encodings[] = {
+        "ISO-8859-2", "ISO-8859-3", "ISO-8859-4", "ISO-8859-5", "ISO-8859-6", "ISO-8859-7",
+        "ISO-8859-8", "ISO-8859-9", "ISO-8859-10", "ISO-8859-11", "ISO-8859-13", "ISO-8859-14",
+        "ISO-8859-15", "ISO-8859-16", "windows-1250", "windows-1251", "windows-1252",
+        "windows-1253", "windows-1254", "windows-1255", "windows-1256", "windows-1257",
+        "windows-1258", "KOI8-R", "KOI8-U", "IBM850"};
+    std::set<std::pair<std::string, int>> refused;
+    for (const char* encoding : encodings) {
+        iconv_t conv = iconv_open("UTF-32LE", encoding);
+        ASSERT_NE(conv, reinterpret_cast<iconv_t>(-1)) << encoding;
+        std::string assigned;
+        std::wstring expected;
+        std::vector<unsigned char> unassigned;
+        for (int b = 0x80; b < 0x100; ++b) {
+            char in = char(b);
+            char32_t out[4] = {};
+            char* from = &in;
+            char* to = reinterpret_cast<char*>(out);
+            size_t inLeft = 1, outLeft = sizeof out;
+            iconv(conv, nullptr, nullptr, nullptr, nullptr);
+            // windows-1255 and -1258 hold a letter back until they know it
+            // takes no accent: the end of the text gives it.
+            const bool read = iconv(conv, &from, &inLeft, &to, &outLeft) != size_t(-1) &&
+                              iconv(conv, nullptr, nullptr, &to, &outLeft) != size_t(-1);
+            if (!read || outLeft != sizeof out - 4) {
+                unassigned.push_back(static_cast<unsigned char>(b));
+            } else if (out[0] != '<' && out[0] != '&' && out[0] >= 0x20) {
+                assigned += char(b);
+                expected += wchar_t(out[0]);
+            }
+        }
+        iconv_close(conv);
+        const std::string head = std::string("<?xml version=\"1.0\" encoding=\"") + encoding +
+                                 "\"?>\n<photos><photo><nom>";
+        const std::string tail = "</nom><img>a.png</img></photo><photo><nom>b</nom></photo></photos>\n";
+        TempDir dir;
+        LogCapture log;
+        {
+            dir.write("photos.xml", head + assigned + tail);
+            Catalogue catalogue;
+            ASSERT_TRUE(readCatalogue("photos.xml", catalogue)) << encoding;
+            ASSERT_EQ(catalogue.size(), 2u) << encoding;
+            EXPECT_EQ(catalogue[0]->nom.ToStdWstring(), expected) << encoding;
+        }
+        for (unsigned char b : unassigned) {
+            dir.write("photos.xml", head + "t" + char(b) + "t" + tail);
+            Catalogue catalogue;
+            EXPECT_FALSE(readCatalogue("photos.xml", catalogue)) << encoding << " byte " << int(b);
+            EXPECT_TRUE(catalogue.empty());
+            refused.insert({encoding, b});
+        }
+    }
+    // The bytes of catalogues that the framework's XML module reads as a
+    // wrong character, among them.
+    for (const auto& known : {std::pair<std::string, int>{"ISO-8859-8", 0xC9}, {"ISO-8859-3", 0xA5},
+                              {"ISO-8859-6", 0xA1}, {"ISO-8859-7", 0xAE}, {"windows-1252", 0x81},
+                              {"windows-1252", 0x8D}})
+        EXPECT_EQ(refused.count(known), 1u) << known.first << " " << known.second;
 }
 
 }

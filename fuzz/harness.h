@@ -1,0 +1,32 @@
+#ifndef PHOTOVIEWER_FUZZ_HARNESS_H
+#define PHOTOVIEWER_FUZZ_HARNESS_H
+
+#include <string>
+
+// What the fuzzers set up so that two runs from the same seed take the
+// same paths through the program, on any machine: a fuzzing run that finds
+// something finds it on every run of the same code.
+
+// Decodes on one thread, unless PHOTOVIEWER_THREADS says otherwise (the
+// order in which threads run is not the same from one run to the next), in
+// a room of 1 GiB beyond the reserve whatever the machine has free (whether
+// a forged size is granted must not follow the memory of the moment).
+void makeRunsRepeatable();
+
+// A fuzzer's folder for the one file it writes at each run (`file`, made
+// empty now), under /dev/shm where the system has it, else /tmp.
+//
+// Runs of the same fuzzer from the same seed must take the same paths
+// through the program, so the folder is named `name-N` with the first free
+// N rather than a random name (its letters would be compared and folded by
+// the path resolver), and it is handed over only once its own times lie
+// three seconds in the past: the resolver does not trust the listing of a
+// folder changed in the last two seconds, which would make the first
+// seconds of a run differ from the rest. Rewriting the file in place
+// changes neither time afterwards.
+//
+// The folder and its file are removed when the fuzzer exits.
+// Returns the file's path.
+std::string makeWorkFolder(const char* name, const char* file);
+
+#endif
