@@ -52,12 +52,9 @@ private:
     // when it checks this header.
     struct Entry
     {
-        // cppcheck-suppress unusedStructMember
         const wxImage* picture;
-        // cppcheck-suppress unusedStructMember
         const wxObjectRefData* pixels;   // which pixels the picture held then
         wxSize area;
-        // cppcheck-suppress unusedStructMember
         double scale;
         FittedBitmap made;
     };

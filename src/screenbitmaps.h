@@ -42,9 +42,7 @@ private:
     // see when it checks this header.
     struct Entry
     {
-        // cppcheck-suppress unusedStructMember
         const wxImage* picture;
-        // cppcheck-suppress unusedStructMember
         const wxObjectRefData* pixels;   // which pixels the picture held then
         FittedBitmap made;
     };

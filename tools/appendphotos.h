@@ -7,7 +7,6 @@
 // A photo element to add to a catalogue: its five texts, in UTF-8.
 struct NewPhoto
 {
-    // cppcheck-suppress unusedStructMember ; read where the photos are written
     std::string nom, img, lieu, date, theme;
 };
 

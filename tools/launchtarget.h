@@ -22,13 +22,10 @@ enum class TargetKind
 // not see when it checks this header on its own.
 struct LaunchTarget
 {
-    // cppcheck-suppress unusedStructMember
     TargetKind kind;
     // the local path the argument names (the argument itself when not local)
-    // cppcheck-suppress unusedStructMember
     std::string path;
     // where to start the viewer, for TargetKind::catalogue and noCatalogue
-    // cppcheck-suppress unusedStructMember
     std::string folder;
 };
 

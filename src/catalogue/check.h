@@ -10,11 +10,8 @@
 // from 1; 0 when it is about the whole file) and what it is, in French.
 struct CatalogueFault
 {
-    // cppcheck-suppress unusedStructMember ; read by describeFault and the maker
     int line = 0;
-    // cppcheck-suppress unusedStructMember ; read by describeFault
     int column = 0;
-    // cppcheck-suppress unusedStructMember ; read by describeFault
     wxString what;
 };
 

@@ -15,7 +15,6 @@ constexpr int maxCatalogueDepth = 10000;
 // (nom, img, lieu, date, theme, carried over from one photo to the next).
 struct PhotoTexts
 {
-    // cppcheck-suppress unusedStructMember ; read by the load and the catalogue maker
     wxString fields[5];
 };
 

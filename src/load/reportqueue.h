@@ -13,9 +13,7 @@ class ReportQueue : public wxLog
 public:
     struct Report
     {
-        // cppcheck-suppress unusedStructMember ; read in the .cpp
         wxLogLevel level;
-        // cppcheck-suppress unusedStructMember
         wxString msg;
         wxLogRecordInfo info;
     };

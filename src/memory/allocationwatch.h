@@ -33,9 +33,7 @@ protected:
 private:
     struct Record
     {
-        // cppcheck-suppress unusedStructMember ; read in the .cpp
         wxLogLevel level;
-        // cppcheck-suppress unusedStructMember
         wxString msg;
         wxLogRecordInfo info;
     };

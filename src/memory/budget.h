@@ -27,9 +27,7 @@ struct MemoryRoom
 // the cgroup's figures) and of address space.
 struct MemoryReserve
 {
-    // cppcheck-suppress unusedStructMember ; read in the .cpp
     uint64_t memory;
-    // cppcheck-suppress unusedStructMember
     uint64_t addressSpace;
 };
 

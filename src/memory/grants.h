@@ -38,9 +38,7 @@ private:
     // when it checks this header.
     struct Request
     {
-        // cppcheck-suppress unusedStructMember
         uint64_t need;
-        // cppcheck-suppress unusedStructMember
         bool passing;
         bool decided = false;
         bool granted = false;

@@ -16,13 +16,9 @@
 // The x, y chromaticities of three primaries and a white point.
 struct Chromaticities
 {
-    // cppcheck-suppress unusedStructMember ; read by matrixToSrgb
     double red[2];
-    // cppcheck-suppress unusedStructMember
     double green[2];
-    // cppcheck-suppress unusedStructMember
     double blue[2];
-    // cppcheck-suppress unusedStructMember
     double white[2];
 };
 

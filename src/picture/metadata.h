@@ -43,19 +43,14 @@ private:
 struct PictureMetadata
 {
     int orientation = 0;              // Exif Orientation 1..8
-    // cppcheck-suppress unusedStructMember ; read by the colour conversion
     std::vector<unsigned char> icc;   // the embedded colour profile, whole
     bool srgb = false;                // PNG's sRGB chunk
     double gamma = 0;                 // PNG's gAMA: the encoding exponent
     bool hasChromaticities = false;   // PNG's cHRM
     // x, y of PNG's cHRM
-    // cppcheck-suppress unusedStructMember ; read by the colour conversion
     double white[2] = {};
-    // cppcheck-suppress unusedStructMember
     double red[2] = {};
-    // cppcheck-suppress unusedStructMember
     double green[2] = {};
-    // cppcheck-suppress unusedStructMember
     double blue[2] = {};
 };
 

@@ -8,7 +8,6 @@ struct TiffMetadata
 {
     int orientation = 0;              // 1..8, 0 when absent or out of range
     bool premultipliedByDecoder = false;   // the RGBA reader gives colour x alpha
-    // cppcheck-suppress unusedStructMember ; read when the picture is finished
     std::vector<unsigned char> icc;   // tag 34675
 };
 
