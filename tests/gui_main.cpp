@@ -54,9 +54,8 @@ wxIMPLEMENT_APP_NO_MAIN(TestApp);
 
 int main(int argc, char** argv)
 {
-    // The tests say how many threads they decode on: one, unless a test or
-    // the run sets another number.
-    setenv("PHOTOVIEWER_THREADS", "1", 0);
+    // The tests decode on as many threads as the program does by default
+    // (every core), unless a test or the run sets PHOTOVIEWER_THREADS.
     testing::InitGoogleTest(&argc, argv);
     if (testing::GTEST_FLAG(list_tests))   // listing needs no display
         return RUN_ALL_TESTS();

@@ -24,24 +24,6 @@
 
 namespace {
 
-// PHOTOVIEWER_THREADS set while it exists.
-class Threads
-{
-public:
-    explicit Threads(const char* n)
-    {
-        if (const char* was = std::getenv("PHOTOVIEWER_THREADS"))
-            previous = was;
-        setenv("PHOTOVIEWER_THREADS", n, 1);
-    }
-    ~Threads() { setenv("PHOTOVIEWER_THREADS", previous.c_str(), 1); }
-    Threads(const Threads&) = delete;
-    Threads& operator=(const Threads&) = delete;
-
-private:
-    std::string previous = "1";
-};
-
 // What a load gave: a line per record, its picture's size and checksum,
 // and the log's lines in order.
 struct Outcome
@@ -68,7 +50,7 @@ std::string describe(const Photo& p)
 
 Outcome loadWith(const char* threads, const LoadObserver& observer = {})
 {
-    const Threads setting(threads);
+    const ThreadCount setting(threads);
     LogCapture log;
     Catalogue catalogue;
     EXPECT_TRUE(readCatalogue("photos.xml", catalogue, observer));
@@ -256,7 +238,7 @@ private:
 
 TEST(ParallelView, KeysMoveOnWhileANeighbourIsBeingReduced)
 {
-    const Threads setting("8");
+    const ThreadCount setting("8");
     TempDir dir;
     const wxColour colours[] = {*wxRED, *wxGREEN, *wxBLUE, wxColour(255, 255, 0), *wxCYAN};
     std::vector<std::string> images;

@@ -42,6 +42,9 @@ wxImage freshFit(const wxImage& picture, const wxSize& area)
     return picture.Scale(f.x, f.y, wxIMAGE_QUALITY_HIGH);
 }
 
+// The preparation of the neighbours one idle turn after another, as the
+// view makes it with one load thread; with more, a worker of its own makes
+// them (ParallelView).
 class PreparedTest : public OnScreenView
 {
 protected:
@@ -69,6 +72,7 @@ protected:
     }
 
     std::vector<wxImage> pictures;
+    ThreadCount oneThread{"1"};
 };
 
 TEST_F(PreparedTest, NeighboursArePreparedOnePerIdleTurnAfterThePaint)

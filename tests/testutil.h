@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <ostream>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,30 @@ inline void PrintTo(const wxRect& r, std::ostream* os)
 {
     *os << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
 }
+
+// PHOTOVIEWER_THREADS set while it exists.
+class ThreadCount
+{
+public:
+    explicit ThreadCount(const char* n)
+    {
+        if (const char* was = std::getenv("PHOTOVIEWER_THREADS"))
+            previous = was;
+        setenv("PHOTOVIEWER_THREADS", n, 1);
+    }
+    ~ThreadCount()
+    {
+        if (previous.empty())
+            unsetenv("PHOTOVIEWER_THREADS");
+        else
+            setenv("PHOTOVIEWER_THREADS", previous.c_str(), 1);
+    }
+    ThreadCount(const ThreadCount&) = delete;
+    ThreadCount& operator=(const ThreadCount&) = delete;
+
+private:
+    std::string previous;
+};
 
 // A room of `bytes` more than the reserve, by a cgroup's limit (under
 // which the reserve is the process's own).

@@ -46,8 +46,11 @@ static void readDecoded(std::vector<PhotoTexts>& photos, ParallelDecoder& decode
         if (const std::unique_ptr<DecodedPicture> decoded = decoder.take(i)) {
             decoded->reports.replay(log);
             photo->image = decoded->image;
-            if (decoded->outcome == PictureLoad::noMemory)
+            if (decoded->outcome == PictureLoad::noMemory) {
                 ++noMemory;
+                wxLogVerbose(_("Photo %zu ('%s'): its picture '%s' was not loaded for lack of memory."),
+                             i + 1, f[0], decoder.path(i));
+            }
         } else {
             ++stopped;
         }
