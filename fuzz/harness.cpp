@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include "memory/budget.h"
+#include "picture/rows.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -56,6 +57,7 @@ std::string makeWorkFolder(const char* name, const char* file)
 void makeRunsRepeatable()
 {
     setenv("PHOTOVIEWER_THREADS", "1", 0);
+    limitRowThreads(1);
     MemoryBudget::process().setSource([] {
         MemoryRoom room;
         room.cgroup = MemoryBudget::reserve.memory + (uint64_t{1} << 30);

@@ -7,8 +7,9 @@
 // same paths through the program, on any machine: a fuzzing run that finds
 // something finds it on every run of the same code.
 
-// Decodes on one thread, unless PHOTOVIEWER_THREADS says otherwise (the
-// order in which threads run is not the same from one run to the next), in
+// Decodes on one thread, unless PHOTOVIEWER_THREADS says otherwise, and
+// finishes each picture on that thread (the order in which threads run is
+// not the same from one run to the next, nor the counts they add to), in
 // a room of 1 GiB beyond the reserve whatever the machine has free (whether
 // a forged size is granted must not follow the memory of the moment).
 void makeRunsRepeatable();

@@ -13,4 +13,10 @@
 void parallelRows(std::size_t count, std::size_t perThread,
                   const std::function<void(std::size_t, std::size_t)>& work);
 
+// The most threads parallelRows takes from now on; 0 (the default) for up
+// to eight as the cores allow. A program that must take the same paths on
+// every run (a fuzzer steered by what its code counts, which threads would
+// count in an order of their own) sets 1.
+void limitRowThreads(std::size_t most);
+
 #endif
