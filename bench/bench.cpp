@@ -1772,7 +1772,7 @@ private:
             std::vector<std::vector<unsigned char>> heads;
             for (const wxString& f : files) {
                 wxFile file(f);
-                std::vector<unsigned char> head(64 * 1024);
+                std::vector<unsigned char> head(size_t{64} * 1024);
                 head.resize(size_t(std::max<ssize_t>(0, file.Read(head.data(), head.size()))));
                 heads.push_back(std::move(head));
             }

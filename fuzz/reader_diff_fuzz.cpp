@@ -109,7 +109,7 @@ bool holdsUnassignedByte(const unsigned char* data, size_t size)
         if (strcasecmp(name.c_str(), own) == 0)
             return false;
     iconv_t conv = iconv_open("UTF-32LE", name.c_str());
-    if (conv == reinterpret_cast<iconv_t>(-1))
+    if (conv == reinterpret_cast<iconv_t>(-1))   // NOLINT(performance-no-int-to-ptr): iconv's failure value
         return false;
     bool unassigned[256] = {};
     for (int b = 1; b < 256; ++b) {

@@ -264,13 +264,13 @@ TEST(BmpReader, EveryVariantGivesTheFrameworksPicture)
     v.push_back({"8-bit top down", bmpFile(dibHeader(3, -2, 8, 0, 40, 5) + pal, std::string("\1\2\3\0\4\0\1\0", 8))});
     v.push_back({"8-bit after a gap", bmpFile(dibHeader(3, 2, 8, 0, 40, 5) + pal, std::string("\1\2\3\0\4\0\1\0", 8), 7)});
     v.push_back({"4-bit of odd width", bmpFile(dibHeader(3, 1, 4, 0, 40, 5) + pal, std::string("\x12\x30\0\0", 4))});
-    v.push_back({"1-bit of 256 colours", bmpFile(dibHeader(9, 1, 1, 0, 40, 256) + pal + std::string(4 * 251, '\0'),
+    v.push_back({"1-bit of 256 colours", bmpFile(dibHeader(9, 1, 1, 0, 40, 256) + pal + std::string(size_t{4} * 251, '\0'),
                                                  std::string("\xA5\x80\0\0", 4))});
     v.push_back({"24-bit top down, the last row's padding cut",
                  bmpFile(dibHeader(2, -2, 24), std::string("\0\0\xFF\0\xFF\0\0\0\xFF\0\0\x80\x80\x80", 14))});
     v.push_back({"24-bit, V4 header", bmpFile(dibHeader(2, 1, 24, 0, 108), rows24({{grey, yellow}}))});
     v.push_back({"old header, 8 bits, 3-byte palette",
-                 bmpFile(dibHeader(3, 2, 8, 0, 12) + palette(colours, true) + std::string(3 * 251, '\0'),
+                 bmpFile(dibHeader(3, 2, 8, 0, 12) + palette(colours, true) + std::string(size_t{3} * 251, '\0'),
                          std::string("\1\2\3\0\3\2\1\0", 8))});
     v.push_back({"old header, negative height: top down", bmpFile(dibHeader(2, -2, 24, 0, 12),
                                                                   rows24({{red, green}, {blue, white}}))});
@@ -362,7 +362,7 @@ TEST(BmpReader, IconsAndCursorsGiveTheFrameworksPicture)
             mask += bits;
         }
         return dibHeader(w, 2 * h, 8, 0, headerSize, 4) + (headerSize == 12 ? palette({black, red, green, white}, true)
-                                                                                 + std::string(3 * 252, '\0')
+                                                                                 + std::string(size_t{3} * 252, '\0')
                                                                            : pal) +
                pixels + mask;
     };
@@ -554,7 +554,7 @@ TEST(BmpReader, APictureTooLargeForTheFrameworkIsLeftForMemory)
 TEST(BmpReader, AnIconIsSizedByTheEntryDecoded)
 {
     const std::string pal = palette({grey, red});
-    std::string mask((600 + 31) / 32 * 4 * 400, '\0');
+    std::string mask(size_t{600 + 31} / 32 * 4 * 400, '\0');
     const std::string rle = dibHeader(600, 800, 8, 1, 40, 2) + pal + std::string("\0\1", 2) + mask;
     std::string file = iconFile(1, {{0, 0, 1, 8, rle}, {200, 0, 1, 8, ""}});
     file.replace(6 + 16 + 12, 4, le32(0x7FFFFFF0));   // the second entry past the end

@@ -180,6 +180,8 @@ struct Startup
         frame = new MyFrame("Visualisation de photos", wxPoint(50, 50), wxSize(450, 340));
     }
     ~Startup() { frame->Destroy(); }
+    Startup(const Startup&) = delete;
+    Startup& operator=(const Startup&) = delete;
 
     TempDir dir;
     LogCapture log;
@@ -476,7 +478,7 @@ TEST(HostileCatalogue, ABytethatTheDeclaredEncodingLeavesUnassignedIsUnreadable)
     std::set<std::pair<std::string, int>> refused;
     for (const char* encoding : encodings) {
         iconv_t conv = iconv_open("UTF-32LE", encoding);
-        ASSERT_NE(conv, reinterpret_cast<iconv_t>(-1)) << encoding;
+        ASSERT_NE(conv, reinterpret_cast<iconv_t>(-1)) << encoding;   // NOLINT(performance-no-int-to-ptr): iconv's failure value
         std::string assigned;
         std::wstring expected;
         std::vector<unsigned char> unassigned;

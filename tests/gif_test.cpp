@@ -144,9 +144,10 @@ std::string makeGif(int screenW, int screenH, const std::vector<uint8_t>& global
             for (int y = 0; y < f.height; ++y)
                 rows.push_back(y);
         }
-        for (const int y : rows)
-            stored.insert(stored.end(), f.pixels.begin() + y * f.width,
-                          f.pixels.begin() + (y + 1) * f.width);
+        for (const int y : rows) {
+            const auto row = f.pixels.begin() + std::ptrdiff_t(y) * f.width;
+            stored.insert(stored.end(), row, row + f.width);
+        }
         const int minSize = std::max(2, bits);
         out += char(minSize);
         out += lzw(stored, minSize);
@@ -158,6 +159,7 @@ std::vector<uint8_t> somePalette(int entries, int seed)
 {
     std::mt19937 rng(seed);
     std::vector<uint8_t> pal;
+    pal.reserve(size_t(entries) * 3);
     for (int i = 0; i < 3 * entries; ++i)
         pal.push_back(uint8_t(rng()));
     return pal;
@@ -167,6 +169,7 @@ std::vector<uint8_t> somePixels(int w, int h, int colours, int seed)
 {
     std::mt19937 rng(seed);
     std::vector<uint8_t> px;
+    px.reserve(size_t(w) * size_t(h));
     for (int i = 0; i < w * h; ++i)
         px.push_back(uint8_t(rng() % unsigned(colours)));
     return px;

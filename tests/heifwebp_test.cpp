@@ -298,7 +298,7 @@ TEST_F(HeifWebpTest, SrgbAndUntaggedPicturesAreExactlyAsTheLibraryDecodesThem)
         wxImage got;
         loadPicture(got, name);
         ASSERT_TRUE(got.IsOk());
-        EXPECT_TRUE(std::equal(got.GetData(), got.GetData() + 3 * 420 * 280, source.GetData()));
+        EXPECT_TRUE(std::equal(got.GetData(), got.GetData() + std::ptrdiff_t{3} * 420 * 280, source.GetData()));
         EXPECT_TRUE(log.entries.empty()) << log.dump();
     }
     // Coded as sRGB (BT.709 primaries, sRGB transfer): heif-convert's pixels exactly.
@@ -308,7 +308,7 @@ TEST_F(HeifWebpTest, SrgbAndUntaggedPicturesAreExactlyAsTheLibraryDecodesThem)
     wxImage got;
     loadPicture(got, "srgb.avif");
     ASSERT_TRUE(got.IsOk() && want.IsOk());
-    EXPECT_TRUE(std::equal(got.GetData(), got.GetData() + 3 * 420 * 280, want.GetData()));
+    EXPECT_TRUE(std::equal(got.GetData(), got.GetData() + std::ptrdiff_t{3} * 420 * 280, want.GetData()));
 }
 
 // BT.2100 PQ and HLG pictures made from the photo, its white at three times
@@ -506,6 +506,7 @@ TEST_F(HeifWebpTest, SeveralPicturesDecodeAtOnceAsTheyDoAlone)
     constexpr int threads = 4, rounds = 2;
     std::vector<std::vector<wxImage>> got(threads);
     std::vector<std::thread> pool;
+    pool.reserve(threads);
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([&, t] {
             for (int r = 0; r < rounds; ++r)

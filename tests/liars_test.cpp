@@ -54,11 +54,11 @@ void gave(void* p)
 }
 
 extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-void __libc_free(void*);
+void* __libc_malloc(size_t);   // NOLINT(bugprone-reserved-identifier): glibc's own allocator
+void* __libc_calloc(size_t, size_t);   // NOLINT(bugprone-reserved-identifier): glibc's own allocator
+void* __libc_realloc(void*, size_t);   // NOLINT(bugprone-reserved-identifier): glibc's own allocator
+void* __libc_memalign(size_t, size_t);   // NOLINT(bugprone-reserved-identifier): glibc's own allocator
+void __libc_free(void*);   // NOLINT(bugprone-reserved-identifier): glibc's own allocator
 
 void* malloc(size_t n)
 {

@@ -186,7 +186,7 @@ TEST_F(ListTest, DownAfterAPauseShowsTheNeighbourPreparedMeanwhile)
         fitBitmap(picture, view->GetClientSize(), view->GetContentScaleFactor()).bitmap.ConvertToImage();
     const wxImage shown = view->shownBitmap()->ConvertToImage();
     ASSERT_EQ(shown.GetSize(), fresh.GetSize());
-    EXPECT_TRUE(std::equal(shown.GetData(), shown.GetData() + shown.GetWidth() * shown.GetHeight() * 3,
+    EXPECT_TRUE(std::equal(shown.GetData(), shown.GetData() + std::ptrdiff_t{shown.GetWidth()} * shown.GetHeight() * 3,
                            fresh.GetData()));
     EXPECT_EQ(waitForColourBox(view, wxColour(255, 0, 0), centredIn(view, view->shownSize())),
               centredIn(view, view->shownSize()));   // photo 7 is red

@@ -41,7 +41,7 @@ std::vector<unsigned char> fileBytes(const wxString& name)
 {
     wxFile file(name);
     std::vector<unsigned char> bytes(size_t(file.Length()));
-    file.Read(bytes.data(), bytes.size());
+    EXPECT_EQ(file.Read(bytes.data(), bytes.size()), ssize_t(bytes.size())) << name;
     return bytes;
 }
 
@@ -126,7 +126,7 @@ TEST(MemoryShortage, EachPhotoLeftOutIsNamedInTheVerboseLog)
         for (int i = 0; i < 2; ++i) {
             const uint32_t v = 27000;
             const unsigned char be[4] = {0, 0, uint8_t(v >> 8), uint8_t(v & 255)};
-            std::copy(be, be + 4, bytes.begin() + 16 + 4 * i);
+            std::copy(be, be + 4, bytes.begin() + 16 + std::ptrdiff_t{4} * i);
         }
         const uLong crc = crc32(0, bytes.data() + 12, 17);
         for (int k = 0; k < 4; ++k)

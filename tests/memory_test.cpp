@@ -259,6 +259,7 @@ std::vector<unsigned char> bigTiff(uint64_t w, uint64_t h)
 {
     auto u64 = [](uint64_t v) {
         std::vector<unsigned char> b;
+        b.reserve(8);
         for (int i = 0; i < 8; ++i)
             b.push_back(static_cast<unsigned char>(v >> (8 * i)));
         return b;
@@ -311,12 +312,12 @@ TEST(LibraryNeed, EachLibraryGivesTheSizeItWillDecode)
         uint64_t least;   // bytes of the need, at least; at most 4 MB more (rows, tables)
     } cases[] = {
         {"baseline JPEG after APP0 and fill bytes", wxBITMAP_TYPE_JPEG, jpeg(0xC0, 4000, 3000, 3),
-         4000, 3000, 12000000 * 7},
+         4000, 3000, uint64_t{12000000} * 7},
         // Every coefficient held: 2 bytes each of 3 full components.
         {"progressive JPEG", wxBITMAP_TYPE_JPEG, jpeg(0xC2, 6000, 4000, 3, false), 6000, 4000,
-         24000000 * 9},
+         uint64_t{24000000} * 9},
         {"baseline JPEG of a scan per component", wxBITMAP_TYPE_JPEG,
-         jpeg(0xC0, 6000, 4000, 3, false, 1), 6000, 4000, 24000000 * 9},
+         jpeg(0xC0, 6000, 4000, 3, false, 1), 6000, 4000, uint64_t{24000000} * 9},
         {"JPEG of libjpeg's largest size", wxBITMAP_TYPE_JPEG, jpeg(0xC1, 65500, 65500, 1), 65500,
          65500, uint64_t{65500} * 65500 * 7},
         {"JPEG beyond it", wxBITMAP_TYPE_JPEG, jpeg(0xC1, 65501, 100, 1), 0, 0, MB},
@@ -327,7 +328,7 @@ TEST(LibraryNeed, EachLibraryGivesTheSizeItWillDecode)
          bytes({0xFF, 0xD8, 0xFF, 0xDA, 0, 2}), 0, 0, MB},
         {"not a JPEG", wxBITMAP_TYPE_JPEG, text("GIF89a"), 0, 0, MB},
         {"an empty file", wxBITMAP_TYPE_JPEG, {}, 0, 0, MB},
-        {"PNG", wxBITMAP_TYPE_PNG, png(4000, 3000), 4000, 3000, 12000000 * 8},
+        {"PNG", wxBITMAP_TYPE_PNG, png(4000, 3000), 4000, 3000, uint64_t{12000000} * 8},
         {"PNG claiming 60000 x 60000", wxBITMAP_TYPE_PNG, png(60000, 60000), 60000, 60000,
          uint64_t{3600000000} * 8},
         {"PNG beyond libpng's limit", wxBITMAP_TYPE_PNG, png(1000001, 1), 0, 0, MB},
@@ -337,10 +338,10 @@ TEST(LibraryNeed, EachLibraryGivesTheSizeItWillDecode)
         // A raster of 4 bytes a pixel and the picture; libtiff reads the
         // one uncompressed strip in pieces of a few rows.
         {"little-endian TIFF, directory past 64 KB", wxBITMAP_TYPE_TIFF, tiff(false, 5000, 3000),
-         5000, 3000, 15000000 * 7 + 4 * MB},
+         5000, 3000, uint64_t{15000000} * 7 + 4 * MB},
         {"big-endian TIFF", wxBITMAP_TYPE_TIFF, tiff(true, 1234, 567), 1234, 567,
-         1234 * 567 * 7 + 4 * MB},
-        {"BigTIFF", wxBITMAP_TYPE_TIFF, bigTiff(3000, 2000), 3000, 2000, 6000000 * 7 + 4 * MB},
+         uint64_t{1234} * 567 * 7 + 4 * MB},
+        {"BigTIFF", wxBITMAP_TYPE_TIFF, bigTiff(3000, 2000), 3000, 2000, uint64_t{6000000} * 7 + 4 * MB},
         {"TIFF whose directory lies past its end", wxBITMAP_TYPE_TIFF,
          truncated(tiff(false, 5000, 3000), 70010), 0, 0, MB},
     };

@@ -139,7 +139,7 @@ std::string tga(const TgaCase& c, unsigned w = 7, unsigned h = 5)
         const unsigned v = patternAt(i);
         std::string p;
         for (size_t k = 0; k < size; ++k)
-            p += char(mapped && k == 0 ? v % colours : (v >> k) * 29 + k);
+            p += char(mapped && k == 0 ? v % colours : size_t(v >> k) * 29 + k);
         pixels.push_back(p);
     }
     if (c.type < 9) {

@@ -75,7 +75,7 @@ void truncate(const wxString& name, double kept)
 {
     wxFile in(name);
     std::vector<char> bytes(size_t(in.Length()));
-    in.Read(bytes.data(), bytes.size());
+    EXPECT_EQ(in.Read(bytes.data(), bytes.size()), ssize_t(bytes.size())) << name;
     in.Close();
     bytes.resize(size_t(double(bytes.size()) * kept));
     wxFile(name, wxFile::write).Write(bytes.data(), bytes.size());
@@ -104,7 +104,7 @@ std::vector<std::string> writeMixedPictures()
     }
     for (const char* damaged : {"a.jpg", "b.png", "c.tif", "e.gif"}) {
         const std::string copy = std::string("damaged-") + damaged;
-        wxCopyFile(damaged, copy);
+        EXPECT_TRUE(wxCopyFile(damaged, copy)) << copy;
         truncate(copy, 0.5);
         names.push_back(copy);
     }
@@ -144,6 +144,7 @@ TEST(ParallelLoad, UnderAMemoryLimitLeavesOutNoMoreThanOneAtATime)
     writePicture("big.png", 1000, 800, *wxRED);     // about 7 MB to decode
     writePicture("small.png", 100, 80, *wxBLUE);    // about 1 MB
     std::vector<std::string> images;
+    images.reserve(24);
     for (int i = 0; i < 24; ++i)
         images.push_back(i % 3 == 1 ? "big.png" : "small.png");
     dir.write("photos.xml", catalogueOf(images));

@@ -114,7 +114,7 @@ TEST(Record, TheFirstHandlerThatKnowsTheContentDecides)
     writePicture("whole.png", 64, 64, *wxRED);
     wxFile whole("whole.png");
     std::string head(40, '\0');
-    whole.Read(&head[0], head.size());
+    ASSERT_EQ(whole.Read(&head[0], head.size()), ssize_t(head.size()));
     dir.write("broken.png", head);
     LogCapture log;
     const Photo p = makeRecord("broken.png");
@@ -131,7 +131,7 @@ TEST(Record, EachRecordHoldsItsOwnPixels)
     const Photo b = makeRecord("shared.png");
     ASSERT_TRUE(a.image.IsOk() && b.image.IsOk());
     EXPECT_NE(a.image.GetData(), b.image.GetData());
-    EXPECT_EQ(0, memcmp(a.image.GetData(), b.image.GetData(), 16 * 16 * 3));
+    EXPECT_EQ(0, memcmp(a.image.GetData(), b.image.GetData(), size_t{16} * 16 * 3));
 }
 
 }

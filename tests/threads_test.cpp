@@ -123,7 +123,7 @@ TEST_F(Grants, WhatRunningDecodingsWereGrantedIsCountedUntilTheyEnd)
     EXPECT_FALSE(second.get());
 
     // The pixels given back (their record went): the next fits again.
-    hold(-60 * MB);
+    hold(static_cast<uint64_t>(-static_cast<int64_t>(60 * MB)));   // a negative amount: 60 MB given back
     EXPECT_TRUE(grants.admit(2, 60 * MB));
     grants.finished(60 * MB);
 }

@@ -250,6 +250,7 @@ TEST_F(Folder, ListsEveryDecodablePictureInNameOrderAndTheViewerReadsItBack)
         EXPECT_EQ(photo.image.GetHeight(), expected.height);
     }
     std::vector<std::string> expectedPaths;
+    expectedPaths.reserve(pictures.size());
     for (const Picture& p : pictures)
         expectedPaths.push_back(p.file);
     EXPECT_EQ(imagePaths(dir / "photos.xml"), expectedPaths);
@@ -762,7 +763,7 @@ TEST_F(Folder, NoRunLosesAText)
     const auto run = [&](const std::vector<std::string>& args) {
         std::vector<std::string> all = args;
         all.push_back(dir.string());
-        const Result r = runMaker(all, base);
+        Result r = runMaker(all, base);
         EXPECT_EQ(r.code, 0) << r.err;
         return r;
     };
