@@ -7,6 +7,10 @@
 #include <wx/graphics.h>
 #include <wx/utils.h>
 
+#include "load/threads.h"
+#include "phototools.h"
+#include "zoomedpart.h"
+
 namespace {
 
 // The band's text height against the screen's: legible from a sofa.
@@ -46,7 +50,8 @@ FullScreen::FullScreen(wxWindow* owner, const Catalogue& photos, size_t start,
     area->Bind(wxEVT_PAINT, &FullScreen::OnPaint, this);
     area->Bind(wxEVT_IDLE, &FullScreen::OnIdle, this);
     for (const wxEventTypeTag<wxMouseEvent>& type :
-         {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MIDDLE_DOWN})
+         {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MIDDLE_DOWN,
+         wxEVT_MOUSEWHEEL})
         area->Bind(type, &FullScreen::OnMouse, this);
     area->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { dragging = false; });
     Bind(wxEVT_TIMER, &FullScreen::OnSlideTimer, this, slideTimer.GetId());
@@ -218,6 +223,8 @@ void FullScreen::message(const wxString& text)
 
 void FullScreen::OnKey(wxKeyEvent& event)
 {
+    if (useTool(event.GetKeyCode(), event.GetModifiers()))
+        return;
     switch (event.GetKeyCode()) {
     case WXK_RIGHT:
     case WXK_DOWN:
@@ -288,12 +295,85 @@ void FullScreen::OnChar(wxKeyEvent& event)
     }
 }
 
+bool FullScreen::useTool(int keyCode, int modifiers)
+{
+    const PhotoTool tool = toolForKey(keyCode, modifiers);
+    if (tool == PhotoTool::none || photos.empty())
+        return false;
+    Photo& photo = *photos[index];
+    switch (tool) {
+    case PhotoTool::zoomIn:
+    case PhotoTool::zoomOut:
+        // About the middle of the screen, as a key has no place of its own.
+        zoomStep(tool == PhotoTool::zoomIn ? 1 : -1,
+                 wxPoint(area->GetClientSize().x / 2, area->GetClientSize().y / 2));
+        break;
+    case PhotoTool::zoomFit:
+        zoomToFit();
+        break;
+    case PhotoTool::turnClockwise:
+    case PhotoTool::turnCounterClockwise:
+        if (turnPicture(photo, tool == PhotoTool::turnClockwise))
+            show(index);   // fitted afresh: the bitmaps know the old pixels
+        break;
+    case PhotoTool::copyPicture:
+        if (copyPicture(photo))
+            message(L"Image copiée");
+        break;
+    case PhotoTool::copyPath:
+        if (copyPicturePath(photo))
+            message(L"Chemin du fichier copié");
+        break;
+    case PhotoTool::none:
+        break;
+    }
+    return true;
+}
+
+void FullScreen::zoomStep(int direction, const wxPoint& pointer)
+{
+    if (photos.empty() || !photos[index]->image.IsOk())
+        return;
+    const wxSize picture = photos[index]->image.GetSize();
+    const int unit = int(scale());
+    ZoomPlace now = place;
+    if (!actual) {
+        const FittedBitmap* fit = shownFit();
+        if (!fit)
+            return;
+        const wxSize size = area->GetClientSize();
+        now.zoomed = fit->drawn * unit;
+        now.zoom = fitZoom(now.zoomed, picture);
+        now.origin = wxPoint((size.x - fit->drawn.x) / 2, (size.y - fit->drawn.y) / 2) * unit;
+    }
+    const double zoom = stepZoom(now.zoom, direction);
+    if (actual && zoom == now.zoom)
+        return;
+    place = zoomAbout(now, zoom, picture, screenPixels(), pointer * unit, unit);
+    actual = true;
+    fitted.keepOnly(wanted());
+    makeActualView();
+    message(zoomText(zoom));
+}
+
+void FullScreen::zoomToFit()
+{
+    if (actual)
+        show(index);
+}
+
 void FullScreen::toggleActual(const wxPoint& pointer)
 {
     if (photos.empty())
         return;
-    if (actual) {
+    if (actual && place.zoom == 1) {
         show(index);
+        return;
+    }
+    if (actual) {
+        // From another zoom to the picture's own pixels, about the pointer.
+        const wxPoint px = pointer * int(scale());
+        startActual(pointer, pictureUnder(place, photos[index]->image.GetSize(), px));
         return;
     }
     const FittedBitmap* fit = shownFit();
@@ -307,8 +387,9 @@ void FullScreen::startActual(const wxPoint& pointer, const wxPoint& at)
 {
     const int unit = int(scale());
     actual = true;
-    actualOriginPx = clampOrigin(screenPixels(), photos[index]->image.GetSize(),
-                                 actualOrigin(pointer * unit, at), unit);
+    place.zoom = 1;
+    place.zoomed = photos[index]->image.GetSize();
+    place.origin = clampOrigin(screenPixels(), place.zoomed, actualOrigin(pointer * unit, at), unit);
     fitted.keepOnly(wanted());
     makeActualView();
 }
@@ -316,11 +397,12 @@ void FullScreen::startActual(const wxPoint& pointer, const wxPoint& at)
 void FullScreen::makeActualView()
 {
     const wxImage& picture = photos[index]->image;
-    const wxRect part = visiblePart(screenPixels(), picture.GetSize(), actualOriginPx);
-    actualView = part.IsEmpty() ? wxBitmap()
-                                : wxBitmap(picture.GetSubImage(part), -1, scale());
+    const wxRect part = visiblePart(screenPixels(), place.zoomed, place.origin);
+    const wxImage pixels = part.IsEmpty() ? wxImage()
+                                          : zoomedPart(picture, place.zoomed, part, loadThreads());
+    actualView = pixels.IsOk() ? wxBitmap(pixels, -1, scale()) : wxBitmap();
     const int unit = int(scale());
-    actualViewAt = wxPoint(std::max(actualOriginPx.x, 0) / unit, std::max(actualOriginPx.y, 0) / unit);
+    actualViewAt = wxPoint(std::max(place.origin.x, 0) / unit, std::max(place.origin.y, 0) / unit);
     area->Refresh(false);
 }
 
@@ -336,10 +418,9 @@ void FullScreen::OnMouse(wxMouseEvent& event)
         if (dragging && actual && event.LeftIsDown()) {
             const wxPoint moved = (event.GetPosition() - dragFrom) * int(scale());
             dragFrom = event.GetPosition();
-            const wxPoint origin = clampOrigin(screenPixels(), photos[index]->image.GetSize(),
-                                               actualOriginPx + moved, int(scale()));
-            if (origin != actualOriginPx) {
-                actualOriginPx = origin;
+            const ZoomPlace panned = panBy(place, moved, screenPixels(), int(scale()));
+            if (!(panned == place)) {
+                place = panned;
                 makeActualView();
             }
         }
@@ -358,6 +439,10 @@ void FullScreen::OnMouse(wxMouseEvent& event)
         CallAfter([this] { leave(); });
     } else if (type == wxEVT_MIDDLE_DOWN) {
         toggleActual(event.GetPosition());
+    } else if (type == wxEVT_MOUSEWHEEL && event.ControlDown() &&
+               event.GetWheelAxis() == wxMOUSE_WHEEL_VERTICAL && event.GetWheelRotation() != 0) {
+        zoomStep(event.GetWheelRotation() > 0 ? 1 : -1, event.GetPosition());
+        return;
     }
     event.Skip();
 }

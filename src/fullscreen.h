@@ -10,6 +10,7 @@
 #include "fullscreenlayout.h"
 #include "load/readcatalogue.h"
 #include "screenbitmaps.h"
+#include "zoomlayout.h"
 
 // How the full-screen window starts.
 struct FullScreenOptions
@@ -26,7 +27,8 @@ struct FullScreenOptions
 // The photos one at a time on a borderless window covering the monitor
 // that holds `owner`: black around the picture fitted to the screen, a
 // caption on a dark band over its bottom, the next and previous photos
-// prepared while idle; a slideshow; the picture's own pixels on demand.
+// prepared while idle; a slideshow; the picture's own pixels or another
+// zoom on demand.
 // It destroys itself when left, after telling `onLeave` the photo shown last.
 class FullScreen : public wxFrame
 {
@@ -49,9 +51,16 @@ public:
     const FittedBitmap* shownFit() const;
     // Whether the photo was shown from a bitmap prepared before it was asked for.
     bool shownPrepared() const { return fromPrepared; }
-    bool inActualPixels() const { return actual; }
+    bool inActualPixels() const { return actual && place.zoom == 1; }
     // Where the picture's top left corner is, in screen pixels, in actual pixels.
-    wxPoint actualCorner() const { return actualOriginPx; }
+    wxPoint actualCorner() const { return place.origin; }
+    // Whether the picture is shown at a zoom of its own (its own pixels
+    // included), and where it lies then.
+    bool zoomed() const { return actual; }
+    const ZoomPlace& zoomPlace() const { return place; }
+    // One zoom step in or out about `pointer` (window units), and back to the fit.
+    void zoomStep(int direction, const wxPoint& pointer);
+    void zoomToFit();
     bool slideshowRunning() const { return slideshow && !paused; }
     bool slideshowPaused() const { return slideshow && paused; }
     int interval() const { return options.interval; }
@@ -77,6 +86,7 @@ private:
     void go(PhotoMove move);
     void toggleActual(const wxPoint& pointer);
     void startActual(const wxPoint& pointer, const wxPoint& at);
+    bool useTool(int keyCode, int modifiers);
     void makeActualView();
     void message(const wxString& text);
     void restartSlideshow();
@@ -106,8 +116,8 @@ private:
     bool showCaption = true;
     bool hiddenPointer = false;
 
-    bool actual = false;
-    wxPoint actualOriginPx;   // the picture's corner, screen pixels
+    bool actual = false;      // at a zoom of its own, not the fit
+    ZoomPlace place;          // its zoom, size and corner, screen pixels
     wxBitmap actualView;      // the part of the picture on screen
     wxPoint actualViewAt;     // where it is drawn, window units
     wxPoint pendingActual = wxDefaultPosition;   // to show in actual pixels at the first paint
