@@ -15,6 +15,7 @@ namespace {
 
 // The band's text height against the screen's: legible from a sofa.
 constexpr int bandFontDivisor = 40;
+constexpr int markFontDivisor = 60;
 constexpr int messageMs = 1000;
 // The timers' events, told apart by their ids.
 constexpr int slideTimerId = 1, pointerTimerId = 2, messageTimerId = 3;
@@ -174,6 +175,65 @@ wxString FullScreen::bandText() const
     if (!passing.empty())
         text = text.empty() ? passing : text + L"    |    " + passing;
     return text;
+}
+
+wxFont FullScreen::bandFont() const
+{
+    wxFont font = area->GetFont();
+    font.SetPixelSize(wxSize(0, std::max(14, area->GetClientSize().y / bandFontDivisor)));
+    return font;
+}
+
+double FullScreen::bandTextWidth(const wxString& text) const
+{
+    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsRenderer::GetDefaultRenderer()->CreateMeasuringContext());
+    if (!gc)
+        return 0;
+    gc->SetFont(bandFont(), *wxWHITE);
+    double w = 0, h = 0;
+    gc->GetTextExtent(text, &w, &h);
+    return w;
+}
+
+std::vector<wxString> FullScreen::bandLines() const
+{
+    const wxString band = bandText();
+    if (band.empty())
+        return {};
+    const int width = area->GetClientSize().x;
+    if (band == linesFor && width == linesWidth)
+        return lines;
+    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsRenderer::GetDefaultRenderer()->CreateMeasuringContext());
+    if (!gc)
+        return {band};
+    gc->SetFont(bandFont(), *wxWHITE);
+    double w = 0, h = 0;
+    gc->GetTextExtent(band, &w, &h);
+    const auto widthOf = [&gc](const wxString& text) {
+        double tw = 0, th = 0;
+        gc->GetTextExtent(text, &tw, &th);
+        return tw;
+    };
+    // A margin of one line's height each side, as a line that fits has.
+    const double room = width - 2 * h;
+    std::vector<wxString> made;
+    if (w <= room) {
+        made = {band};
+    } else {
+        if (showCaption && !photos.empty())
+            made = captionLines(*photos[index], room, widthOf);
+        if (!passing.empty()) {
+            const wxString after = made.empty() ? wxString() : made.back() + L"    |    " + passing;
+            if (!made.empty() && widthOf(after) <= room)
+                made.back() = after;
+            else
+                made.push_back(passing);
+        }
+    }
+    linesFor = band;
+    linesWidth = width;
+    lines = made;
+    return made;
 }
 
 wxString FullScreen::middleText() const
@@ -497,15 +557,15 @@ void FullScreen::OnPaint(wxPaintEvent&)
                          picture.height);
     }
 
-    const wxString band = bandText();
+    const std::vector<wxString> band = bandLines();
     const wxString middle = middleText();
-    if (band.empty() && middle.empty())
+    const wxString mark = markText();
+    if (band.empty() && middle.empty() && mark.empty())
         return;
     std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
     if (!gc)
         return;
-    wxFont font = area->GetFont();
-    font.SetPixelSize(wxSize(0, std::max(14, size.y / bandFontDivisor)));
+    const wxFont font = bandFont();
     gc->SetFont(font, *wxWHITE);
     if (!middle.empty()) {
         double w = 0, h = 0;
@@ -513,12 +573,31 @@ void FullScreen::OnPaint(wxPaintEvent&)
         gc->DrawText(middle, (size.x - w) / 2, (size.y - h) / 2);
     }
     if (!band.empty()) {
+        // Half a line above and below the lines, each centred.
         double w = 0, h = 0;
-        gc->GetTextExtent(band, &w, &h);
-        const double bandHeight = h * 2;
+        gc->GetTextExtent(band.front(), &w, &h);
+        const double bandHeight = h * double(band.size() + 1);
         gc->SetPen(*wxTRANSPARENT_PEN);
         gc->SetBrush(wxBrush(wxColour(0, 0, 0, 170)));
         gc->DrawRectangle(0, size.y - bandHeight, size.x, bandHeight);
-        gc->DrawText(band, std::max(h, (size.x - w) / 2), size.y - bandHeight + h / 2);
+        for (size_t i = 0; i < band.size(); ++i) {
+            double lw = 0, lh = 0;
+            gc->GetTextExtent(band[i], &lw, &lh);
+            gc->DrawText(band[i], std::max(h, (size.x - lw) / 2),
+                         size.y - bandHeight + h / 2 + h * double(i));
+        }
+    }
+    if (!mark.empty()) {
+        // Small, in the top right corner, for as long as the pause lasts.
+        wxFont small = font;
+        small.SetPixelSize(wxSize(0, std::max(12, size.y / markFontDivisor)));
+        gc->SetFont(small, *wxWHITE);
+        double w = 0, h = 0;
+        gc->GetTextExtent(mark, &w, &h);
+        const double pad = h / 2;
+        gc->SetPen(*wxTRANSPARENT_PEN);
+        gc->SetBrush(wxBrush(wxColour(0, 0, 0, 170)));
+        gc->DrawRoundedRectangle(size.x - w - 3 * pad, pad, w + 2 * pad, h + pad, pad / 2);
+        gc->DrawText(mark, size.x - w - 2 * pad, pad * 1.5);
     }
 }

@@ -69,6 +69,13 @@ public:
     // what the middle of the screen says.
     wxString bandText() const;
     wxString middleText() const;
+    // The band's text as it is drawn: one line when it fits the screen,
+    // else the caption's lines (captionLines) and the passing message.
+    std::vector<wxString> bandLines() const;
+    // The mark in the top right corner while the slideshow is paused.
+    wxString markText() const { return slideshowPaused() ? pauseMarkText() : wxString(); }
+    // How wide the band's font draws `text`, in window units.
+    double bandTextWidth(const wxString& text) const;
     bool pointerHidden() const { return hiddenPointer; }
     // Keeps the shown photo's bitmap only: the next move fits afresh.
     void forgetPrepared();
@@ -91,6 +98,7 @@ private:
     void message(const wxString& text);
     void restartSlideshow();
     double scale() const;
+    wxFont bandFont() const;
     wxSize screenPixels() const;
     std::vector<const wxImage*> wanted() const;
     size_t following() const;
@@ -114,6 +122,10 @@ private:
     wxTimer messageTimer;
     wxString passing;   // the message shown for a moment in the band
     bool showCaption = true;
+    // The last lines made, for the band's text and width they were made for.
+    mutable wxString linesFor;
+    mutable int linesWidth = -1;
+    mutable std::vector<wxString> lines;
     bool hiddenPointer = false;
 
     bool actual = false;      // at a zoom of its own, not the fit

@@ -108,9 +108,19 @@ bool sameImage(const wxImage& a, const wxImage& b)
            std::equal(a.GetData(), a.GetData() + size_t(a.GetWidth()) * a.GetHeight() * 3, b.GetData());
 }
 
+// A place of 300 characters.
+std::string longPlace()
+{
+    std::string place;
+    while (place.size() < 300)
+        place += "Saint-Jean-de-Luz, Ciboure et la corniche basque ";
+    return place.substr(0, 300);
+}
+
 // The program's window under a real window manager on a catalogue of a
 // patterned picture much larger than the view, a small one of four
-// coloured quarters and a green one.
+// coloured quarters, a green one, and the green one again with a place of
+// 300 characters.
 class ToolsTest : public testing::Test
 {
 protected:
@@ -130,11 +140,13 @@ protected:
                   "<photo><nom>Motif</nom><img>motif.png</img></photo>"
                   "<photo><nom>Coins</nom><img>coins.png</img><lieu>Arles</lieu></photo>"
                   "<photo><nom>Vert</nom><img>vert.png</img></photo>"
+                  "<photo><nom>Longue</nom><img>vert.png</img><lieu>" + longPlace() +
+                      "</lieu><date>14 ao\xc3\xbbt 2023</date><theme>Mer</theme></photo>"
                   "</photos>");
         frame = new MyFrame("Visualisation de photos", wxPoint(50, 50), wxSize(450, 340));
         list = dynamic_cast<wxListCtrl*>(frame->FindWindow(ID_PHOTO_LIST));
         ASSERT_NE(list, nullptr);
-        ASSERT_EQ(frame->catalogue.size(), 3u);
+        ASSERT_EQ(frame->catalogue.size(), 4u);
         view = frame->photoPanel->view;
         frame->Show(true);
         ASSERT_TRUE(yieldUntil([this] { return view->IsShownOnScreen(); }));
@@ -453,6 +465,71 @@ TEST_F(ToolsTest, TheClipboardTakesThePictureAsShownAndThePathButAFieldKeepsItsC
     choose.StartOnce(700);
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
     EXPECT_TRUE(yieldUntil([&] { return clipboardText() == dir.path() + "/vert.png"; }, 5));
+}
+
+// On the 1280 pixels of the test screen, the caption of a 300-character
+// place takes two lines, none cut at the screen's edges, the date and the
+// theme whole; a paused slideshow keeps its mark until it goes on.
+TEST_F(ToolsTest, ALongCaptionWrapsAndIsCutShortAndAPauseStaysMarked)
+{
+    ASSERT_EQ(screen().x, 1280);
+    select(3);
+    press(WXK_F5);
+    ASSERT_TRUE(yieldUntil([this] {
+        return shown() && shown()->IsShownOnScreen() && shown()->IsActive() &&
+               shown()->canvas()->GetClientSize() == screen();
+    }));
+    settle();
+    FullScreen* fs = shown();
+    press('p');
+    ASSERT_TRUE(fs->slideshowPaused());
+    ASSERT_EQ(fs->shownIndex(), 3u);
+
+    // The band's font is a fortieth of the screen high; its lines keep
+    // at least that much off each edge.
+    const double margin = fs->canvas()->GetClientSize().y / 40;
+    std::vector<wxString> lines;
+    ASSERT_TRUE(yieldUntil([&] {
+        lines = fs->bandLines();
+        return lines.size() == 2;   // the pause's passing message gone
+    })) << lines.size();
+    for (const wxString& line : lines)
+        EXPECT_LE(fs->bandTextWidth(line), 1280 - 2 * margin) << line;
+    EXPECT_TRUE(lines[1].EndsWith(L"14 août 2023  \u2014  Mer")) << lines[1];
+    EXPECT_TRUE(lines[0].StartsWith(L"Longue  \u2014  Saint-Jean-de-Luz")) << lines[0];
+    EXPECT_NE((lines[0] + lines[1]).Find(L"\u2026"), wxNOT_FOUND);
+
+    // On the screen: the band's letters stay off its edges, and the mark
+    // shows in the top right corner, where the picture leaves black.
+    const int edge = int(margin) / 2;
+    const auto lettersNearEdges = [&](const ScreenGrab& grab) {
+        for (int y = grab.size().y * 3 / 4; y < grab.size().y; ++y)
+            for (int x : {0, 1, edge, grab.size().x - 1 - edge, grab.size().x - 2})
+                if (grab.at(x, y) == *wxWHITE)
+                    return true;
+        return false;
+    };
+    const wxRect corner(1280 - 400, 0, 400, 80);
+    const auto whiteIn = [](const ScreenGrab& grab, const wxRect& r) {
+        for (int y = r.y; y < r.GetBottom(); ++y)
+            for (int x = r.x; x < r.GetRight(); ++x)
+                if (grab.at(x, y) == *wxWHITE)
+                    return true;
+        return false;
+    };
+    EXPECT_EQ(fs->markText(), L"\u23F8 Diaporama en pause");
+    // Longer than the passing message lasts.
+    yieldUntil([] { return false; }, 1.5);
+    EXPECT_TRUE(yieldUntil([&] {
+        const ScreenGrab grab(fs->canvas());
+        return whiteIn(grab, corner) && !lettersNearEdges(grab);
+    }));
+    press('p');
+    EXPECT_TRUE(fs->slideshowRunning());
+    EXPECT_EQ(fs->markText(), wxString());
+    EXPECT_TRUE(yieldUntil([&] { return !whiteIn(ScreenGrab(fs->canvas()), corner); }));
+    press(WXK_ESCAPE);
+    ASSERT_TRUE(yieldUntil([this] { return shown() == nullptr; }));
 }
 
 }   // namespace
