@@ -589,15 +589,24 @@ void FullScreen::OnPaint(wxPaintEvent&)
     }
     if (!mark.empty()) {
         // Small, in the top right corner, for as long as the pause lasts.
+        // The pause sign is drawn as its two bars: few fonts have its
+        // glyph (DejaVu, Debian's default, has not).
         wxFont small = font;
         small.SetPixelSize(wxSize(0, std::max(12, size.y / markFontDivisor)));
         gc->SetFont(small, *wxWHITE);
+        const wxString words = mark.AfterFirst(' ');
         double w = 0, h = 0;
-        gc->GetTextExtent(mark, &w, &h);
-        const double pad = h / 2;
+        gc->GetTextExtent(words, &w, &h);
+        const double pad = h / 2, bar = std::max(2.0, h / 7), sign = 3 * bar;
+        const double boxWidth = sign + pad + w + 2 * pad;
+        const double left = size.x - boxWidth - pad;
         gc->SetPen(*wxTRANSPARENT_PEN);
         gc->SetBrush(wxBrush(wxColour(0, 0, 0, 170)));
-        gc->DrawRoundedRectangle(size.x - w - 3 * pad, pad, w + 2 * pad, h + pad, pad / 2);
-        gc->DrawText(mark, size.x - w - 2 * pad, pad * 1.5);
+        gc->DrawRoundedRectangle(left, pad, boxWidth, h + pad, pad / 2);
+        gc->SetBrush(*wxWHITE_BRUSH);
+        const double top = pad * 1.5 + h * 0.15;
+        gc->DrawRectangle(left + pad, top, bar, h * 0.7);
+        gc->DrawRectangle(left + pad + 2 * bar, top, bar, h * 0.7);
+        gc->DrawText(words, left + pad + sign + pad, pad * 1.5);
     }
 }
