@@ -599,14 +599,14 @@ void FullScreen::OnPaint(wxPaintEvent&)
         gc->GetTextExtent(words, &w, &h);
         const double pad = h / 2, bar = std::max(2.0, h / 7), sign = 3 * bar;
         const double boxWidth = sign + pad + w + 2 * pad;
-        const double left = size.x - boxWidth - pad;
+        const double boxLeft = size.x - boxWidth - pad;
         gc->SetPen(*wxTRANSPARENT_PEN);
         gc->SetBrush(wxBrush(wxColour(0, 0, 0, 170)));
-        gc->DrawRoundedRectangle(left, pad, boxWidth, h + pad, pad / 2);
+        gc->DrawRoundedRectangle(boxLeft, pad, boxWidth, h + pad, pad / 2);
         gc->SetBrush(*wxWHITE_BRUSH);
         const double top = pad * 1.5 + h * 0.15;
-        gc->DrawRectangle(left + pad, top, bar, h * 0.7);
-        gc->DrawRectangle(left + pad + 2 * bar, top, bar, h * 0.7);
-        gc->DrawText(words, left + pad + sign + pad, pad * 1.5);
+        gc->DrawRectangle(boxLeft + pad, top, bar, h * 0.7);
+        gc->DrawRectangle(boxLeft + pad + 2 * bar, top, bar, h * 0.7);
+        gc->DrawText(words, boxLeft + pad + sign + pad, pad * 1.5);
     }
 }

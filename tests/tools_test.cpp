@@ -381,7 +381,7 @@ TEST_F(ToolsTest, FullScreenZoomsInStepsAndZGoesToTheOwnPixels)
 TEST_F(ToolsTest, AQuarterTurnShowsInBothViewsAndStays)
 {
     select(1);
-    const auto redIn = [this](wxWindow* window, const wxSize& drawn, int quarter) {
+    const auto redIn = [](wxWindow* window, const wxSize& drawn, int quarter) {
         // Where the red quarter of the turned picture lies.
         const wxRect box = centredIn(window, drawn);
         const wxSize q(drawn.x / 2, drawn.y / 2);
@@ -487,7 +487,7 @@ TEST_F(ToolsTest, ALongCaptionWrapsAndIsCutShortAndAPauseStaysMarked)
 
     // The band's font is a fortieth of the screen high; its lines keep
     // at least that much off each edge.
-    const double margin = fs->canvas()->GetClientSize().y / 40;
+    const double margin = fs->canvas()->GetClientSize().y / 40.0;
     std::vector<wxString> lines;
     ASSERT_TRUE(yieldUntil([&] {
         lines = fs->bandLines();

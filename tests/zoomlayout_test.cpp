@@ -169,16 +169,16 @@ TEST(ZoomedPart, EnlargedEachPicturePixelIsABlock)
 TEST(ZoomedPart, AtItsSizeThePicturesPixelsReducedTheFitsAverage)
 {
     const wxImage picture = numbered(300, 200, true);
-    const wxRect part(50, 40, 100, 60);
+    const wxRect part(50, 40, 100, 60);   // 6000 pixels, 18000 colour bytes
     const wxImage own = zoomedPart(picture, picture.GetSize(), part, 1);
     const wxImage sub = picture.GetSubImage(part);
     ASSERT_EQ(own.GetSize(), sub.GetSize());
-    EXPECT_TRUE(std::equal(own.GetData(), own.GetData() + 100 * 60 * 3, sub.GetData()));
+    EXPECT_TRUE(std::equal(own.GetData(), own.GetData() + std::size_t{18000}, sub.GetData()));
     const wxImage reduced = zoomedPart(picture, wxSize(150, 100), part, 2);
     const wxImage whole = picture.Scale(150, 100, wxIMAGE_QUALITY_HIGH).GetSubImage(part);
     ASSERT_EQ(reduced.GetSize(), whole.GetSize());
-    EXPECT_TRUE(std::equal(reduced.GetData(), reduced.GetData() + 100 * 60 * 3, whole.GetData()));
-    EXPECT_TRUE(std::equal(reduced.GetAlpha(), reduced.GetAlpha() + 100 * 60, whole.GetAlpha()));
+    EXPECT_TRUE(std::equal(reduced.GetData(), reduced.GetData() + std::size_t{18000}, whole.GetData()));
+    EXPECT_TRUE(std::equal(reduced.GetAlpha(), reduced.GetAlpha() + std::size_t{6000}, whole.GetAlpha()));
     // Off the picture, or no picture: nothing.
     EXPECT_FALSE(zoomedPart(picture, wxSize(150, 100), wxRect(150, 0, 10, 10), 1).IsOk());
     EXPECT_FALSE(zoomedPart(wxImage(), wxSize(150, 100), part, 1).IsOk());
