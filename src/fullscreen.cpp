@@ -373,8 +373,11 @@ bool FullScreen::useTool(int keyCode, int modifiers)
         break;
     case PhotoTool::turnClockwise:
     case PhotoTool::turnCounterClockwise:
-        if (turnPicture(photo, tool == PhotoTool::turnClockwise))
+        if (turnPicture(photo, tool == PhotoTool::turnClockwise)) {
+            if (options.turned)
+                options.turned();
             show(index);   // fitted afresh: the bitmaps know the old pixels
+        }
         break;
     case PhotoTool::copyPicture:
         if (copyPicture(photo))

@@ -22,6 +22,9 @@ struct FullScreenOptions
     // A picture pixel to show in actual pixels under the pointer from the
     // start, or wxDefaultPosition for the fit.
     wxPoint actualAt = wxDefaultPosition;
+    // Told when a photo is turned here: bitmaps made elsewhere from its old
+    // pixels must go, since the turned ones may lie where the old ones were.
+    std::function<void()> turned;
 };
 
 // The photos one at a time on a borderless window covering the monitor

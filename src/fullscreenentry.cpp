@@ -63,7 +63,10 @@ void FullScreenEntry::open(const FullScreenOptions& options)
     for (size_t i = 0; i < photos.size(); ++i)
         if (photos[i].get() == panel->photo)
             start = i;
-    shown = new FullScreen(frame, photos, start, options, [this](size_t index) { back(index); });
+    FullScreenOptions opened = options;
+    // The window's neighbours made ready from the old pixels are not shown again.
+    opened.turned = [this] { panel->view->dropPrepared(); };
+    shown = new FullScreen(frame, photos, start, opened, [this](size_t index) { back(index); });
 }
 
 void FullScreenEntry::back(size_t index)

@@ -63,9 +63,13 @@ bool ViewTools::use(PhotoTool tool)
         return true;
     case PhotoTool::turnClockwise:
     case PhotoTool::turnCounterClockwise:
-        // Fitted afresh; the fields keep what they show.
-        if (turnPicture(*photo, tool == PhotoTool::turnClockwise))
+        // Fitted afresh; the fields keep what they show. What was made
+        // ready from the old pixels goes: the turned ones may lie where the
+        // old ones did, and a bitmap knows its pixels by that place.
+        if (turnPicture(*photo, tool == PhotoTool::turnClockwise)) {
+            view->dropPrepared();
             view->setImage(&photo->image);
+        }
         return true;
     case PhotoTool::copyPicture:
         copyPicture(*photo);

@@ -532,4 +532,31 @@ TEST_F(ToolsTest, ALongCaptionWrapsAndIsCutShortAndAPauseStaysMarked)
     ASSERT_TRUE(yieldUntil([this] { return shown() == nullptr; }));
 }
 
+// A photo turned twice in full screen, with no idle time between, after
+// the window had it ready as a neighbour: back in the window it shows
+// turned, not as it was made ready (the second turn's pixels came where
+// the first ones had been, which is how a bitmap knew its pixels).
+TEST_F(ToolsTest, ANeighbourTurnedInFullScreenShowsTurnedBackInTheWindow)
+{
+    select(0);
+    ASSERT_TRUE(yieldUntil([this] {
+        return view->prepared().find(&frame->catalogue[1]->image, view->GetClientSize(),
+                                     view->GetContentScaleFactor()) != nullptr;
+    }));
+    openFullScreen();
+    press(WXK_RIGHT);
+    ASSERT_EQ(shown()->shownIndex(), 1u);
+    // Both turns before the window is idle again.
+    sim.Char('R', wxMOD_CONTROL);
+    sim.Char('R', wxMOD_CONTROL);
+    sim.Char(WXK_ESCAPE);
+    ASSERT_TRUE(yieldUntil([this] { return shown() == nullptr; }));
+    settle();
+    ASSERT_EQ(frame->photoPanel->photo, frame->catalogue[1].get());
+    // Upside down: the red quarter at the bottom right.
+    const wxRect box = centredIn(view, wxSize(120, 80));
+    const wxRect bottomRight(box.GetPosition() + wxPoint(60, 40), wxSize(60, 40));
+    EXPECT_EQ(waitForColourBox(view, red, bottomRight), bottomRight);
+}
+
 }   // namespace
