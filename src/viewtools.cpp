@@ -23,6 +23,10 @@ ViewTools::ViewTools(wxFrame* frame, wxPhoto* panel, FullScreenEntry& fullScreen
     imageShow* view = panel->view;
     view->Bind(wxEVT_CONTEXT_MENU, [this, view](wxContextMenuEvent&) {
         const std::unique_ptr<wxMenu> menu = contextMenu();
+        // A photo without a picture or a file has nothing to copy.
+        const Photo* photo = this->panel->photo;
+        menu->Enable(ID_COPY_PICTURE, photo && photo->image.IsOk());
+        menu->Enable(ID_COPY_PATH, photo && !photo->path.empty());
         const int chosen = view->GetPopupMenuSelectionFromUser(*menu);
         if (this->fullScreen.choose(chosen))
             return;
