@@ -13,8 +13,8 @@
 
 // The ways from the main window to the full-screen window: F11 and F5 in
 // the main window; a double-click, a middle click and the items of the
-// picture's context menu (which ViewTools shows). On the way back the list selects the photo shown last, as
-// a click on it would.
+// picture's context menu (which ViewTools shows). On the way back the
+// list selects the photo shown last, as a click on it would.
 class FullScreenEntry
 {
 public:
