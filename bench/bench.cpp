@@ -83,6 +83,7 @@ extern "C" {
 
 #include "catalogue/path.h"
 #include "fullscreen.h"
+#include "fullscreenlayout.h"
 #include "imageshow.h"
 #include "load/threads.h"
 #include "main.h"
@@ -92,6 +93,8 @@ extern "C" {
 #include "picture/ico.h"
 #include "picture/libraryneed.h"
 #include "picture/reduce.h"
+#include "zoomedpart.h"
+#include "zoomlayout.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -854,6 +857,8 @@ public:
             threads();
         if (opt.wants("reduce"))
             reduce();
+        if (opt.wants("zoom"))
+            zoom();
     }
 
 private:
@@ -1647,6 +1652,46 @@ private:
         say("\n");
     }
 
+    // What a zoom step or a pan costs: the part of the zoomed picture on a
+    // picture area of 1048 x 757 made, and its bitmap, at zooms from the
+    // first step above the fit to 1600 %.
+    void zoom()
+    {
+        const size_t cores = usableCores();
+        say("== zoom: the part on a 1048x757 area of a 6000x4000 picture at each zoom, made "
+            "(zoomedPart) and made into a bitmap, on 1 thread and on %zu\n", cores);
+        wxImage picture(6000, 4000, false);
+        unsigned char* rgb = picture.GetData();
+        std::uint32_t x = 54321;
+        for (size_t i = 0; i < size_t(6000) * 4000 * 3; ++i) {
+            x = x * 1664525u + 1013904223u;
+            rgb[i] = static_cast<unsigned char>(x >> 24);
+        }
+        const wxSize area(1048, 757);
+        const double fit = fitZoom(fitSize(area, picture.GetSize()), picture.GetSize());
+        for (const double z : {fit * zoomStepFactor, 0.5, 0.8, 1.0, 1.25, 4.0, 16.0}) {
+            const wxSize zoomed = zoomedSize(picture.GetSize(), z);
+            // The middle of the zoomed picture, as a pan over it shows.
+            const wxPoint origin((area.x - zoomed.x) / 2, (area.y - zoomed.y) / 2);
+            const wxRect part = visiblePart(area, zoomed, clampOrigin(area, zoomed, origin, 1));
+            for (const size_t n : {size_t(1), cores}) {
+                Figure made, drawn;
+                for (int run = 0; run < opt.runs; ++run) {
+                    const Clock::time_point t0 = Clock::now();
+                    const wxImage pixels = zoomedPart(picture, zoomed, part, n);
+                    made.runs.push_back(msSince(t0));
+                    const Clock::time_point t1 = Clock::now();
+                    const wxBitmap bitmap(pixels);
+                    drawn.runs.push_back(msSince(t1));
+                }
+                say("  %5.1f %%, %2zu thread%s: part %dx%d %s, bitmap %s\n", z * 100, n,
+                    n == 1 ? " " : "s", part.width, part.height, made.str().c_str(),
+                    drawn.str().c_str());
+            }
+        }
+        say("\n");
+    }
+
     // Ten Down presses 40 ms apart from the first photo of 24 MP ones in a
     // 1200 x 900 window: from the last press to the eleventh photo painted.
     void keyRepeat(size_t threads)
@@ -2008,7 +2053,7 @@ public:
         }
         if (opt.inputs.empty() || !wxFileExists(opt.inputs + "/empty/photos.xml")) {
             std::fprintf(stderr, "usage: photoviewer-bench INPUTS [--program PATH] [--runs N] "
-                                 "[--only load,memory,startup,select,click,small,paths,list,memcheck,reserve,finish,shapes,fullscreen,threads,reduce]\n"
+                                 "[--only load,memory,startup,select,click,small,paths,list,memcheck,reserve,finish,shapes,fullscreen,threads,reduce,zoom]\n"
                                  "                         [--sets jpeg12-420,...] (load and memory)\n"
                                  "INPUTS is the folder that bench/make-inputs writes\n");
             result = 2;

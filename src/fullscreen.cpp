@@ -7,10 +7,15 @@
 #include <wx/graphics.h>
 #include <wx/utils.h>
 
+#include "load/threads.h"
+#include "phototools.h"
+#include "zoomedpart.h"
+
 namespace {
 
 // The band's text height against the screen's: legible from a sofa.
 constexpr int bandFontDivisor = 40;
+constexpr int markFontDivisor = 60;
 constexpr int messageMs = 1000;
 // The timers' events, told apart by their ids.
 constexpr int slideTimerId = 1, pointerTimerId = 2, messageTimerId = 3;
@@ -46,7 +51,8 @@ FullScreen::FullScreen(wxWindow* owner, const Catalogue& photos, size_t start,
     area->Bind(wxEVT_PAINT, &FullScreen::OnPaint, this);
     area->Bind(wxEVT_IDLE, &FullScreen::OnIdle, this);
     for (const wxEventTypeTag<wxMouseEvent>& type :
-         {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MIDDLE_DOWN})
+         {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MIDDLE_DOWN,
+         wxEVT_MOUSEWHEEL})
         area->Bind(type, &FullScreen::OnMouse, this);
     area->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { dragging = false; });
     Bind(wxEVT_TIMER, &FullScreen::OnSlideTimer, this, slideTimer.GetId());
@@ -171,6 +177,65 @@ wxString FullScreen::bandText() const
     return text;
 }
 
+wxFont FullScreen::bandFont() const
+{
+    wxFont font = area->GetFont();
+    font.SetPixelSize(wxSize(0, std::max(14, area->GetClientSize().y / bandFontDivisor)));
+    return font;
+}
+
+double FullScreen::bandTextWidth(const wxString& text) const
+{
+    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsRenderer::GetDefaultRenderer()->CreateMeasuringContext());
+    if (!gc)
+        return 0;
+    gc->SetFont(bandFont(), *wxWHITE);
+    double w = 0, h = 0;
+    gc->GetTextExtent(text, &w, &h);
+    return w;
+}
+
+std::vector<wxString> FullScreen::bandLines() const
+{
+    const wxString band = bandText();
+    if (band.empty())
+        return {};
+    const int width = area->GetClientSize().x;
+    if (band == linesFor && width == linesWidth)
+        return lines;
+    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsRenderer::GetDefaultRenderer()->CreateMeasuringContext());
+    if (!gc)
+        return {band};
+    gc->SetFont(bandFont(), *wxWHITE);
+    double w = 0, h = 0;
+    gc->GetTextExtent(band, &w, &h);
+    const auto widthOf = [&gc](const wxString& text) {
+        double tw = 0, th = 0;
+        gc->GetTextExtent(text, &tw, &th);
+        return tw;
+    };
+    // A margin of one line's height each side, as a line that fits has.
+    const double room = width - 2 * h;
+    std::vector<wxString> made;
+    if (w <= room) {
+        made = {band};
+    } else {
+        if (showCaption && !photos.empty())
+            made = captionLines(*photos[index], room, widthOf);
+        if (!passing.empty()) {
+            const wxString after = made.empty() ? wxString() : made.back() + L"    |    " + passing;
+            if (!made.empty() && widthOf(after) <= room)
+                made.back() = after;
+            else
+                made.push_back(passing);
+        }
+    }
+    linesFor = band;
+    linesWidth = width;
+    lines = made;
+    return made;
+}
+
 wxString FullScreen::middleText() const
 {
     if (photos.empty() || actual)
@@ -218,6 +283,8 @@ void FullScreen::message(const wxString& text)
 
 void FullScreen::OnKey(wxKeyEvent& event)
 {
+    if (useTool(event.GetKeyCode(), event.GetModifiers()))
+        return;
     switch (event.GetKeyCode()) {
     case WXK_RIGHT:
     case WXK_DOWN:
@@ -288,12 +355,88 @@ void FullScreen::OnChar(wxKeyEvent& event)
     }
 }
 
+bool FullScreen::useTool(int keyCode, int modifiers)
+{
+    const PhotoTool tool = toolForKey(keyCode, modifiers);
+    if (tool == PhotoTool::none || photos.empty())
+        return false;
+    Photo& photo = *photos[index];
+    switch (tool) {
+    case PhotoTool::zoomIn:
+    case PhotoTool::zoomOut:
+        // About the middle of the screen, as a key has no place of its own.
+        zoomStep(tool == PhotoTool::zoomIn ? 1 : -1,
+                 wxPoint(area->GetClientSize().x / 2, area->GetClientSize().y / 2));
+        break;
+    case PhotoTool::zoomFit:
+        zoomToFit();
+        break;
+    case PhotoTool::turnClockwise:
+    case PhotoTool::turnCounterClockwise:
+        if (turnPicture(photo, tool == PhotoTool::turnClockwise)) {
+            if (options.turned)
+                options.turned();
+            show(index);   // fitted afresh: the bitmaps know the old pixels
+        }
+        break;
+    case PhotoTool::copyPicture:
+        if (copyPicture(photo))
+            message(L"Image copiée");
+        break;
+    case PhotoTool::copyPath:
+        if (copyPicturePath(photo))
+            message(L"Chemin du fichier copié");
+        break;
+    case PhotoTool::none:
+        break;
+    }
+    return true;
+}
+
+void FullScreen::zoomStep(int direction, const wxPoint& pointer)
+{
+    if (photos.empty() || !photos[index]->image.IsOk())
+        return;
+    const wxSize picture = photos[index]->image.GetSize();
+    const int unit = int(scale());
+    ZoomPlace now = place;
+    if (!actual) {
+        const FittedBitmap* fit = shownFit();
+        if (!fit)
+            return;
+        const wxSize size = area->GetClientSize();
+        now.zoomed = fit->drawn * unit;
+        now.zoom = fitZoom(now.zoomed, picture);
+        now.origin = wxPoint((size.x - fit->drawn.x) / 2, (size.y - fit->drawn.y) / 2) * unit;
+    }
+    const double zoom = stepZoom(now.zoom, direction);
+    if (actual && zoom == now.zoom)
+        return;
+    place = zoomAbout(now, zoom, picture, screenPixels(), pointer * unit, unit);
+    actual = true;
+    fitted.keepOnly(wanted());
+    makeActualView();
+    message(zoomText(zoom));
+}
+
+void FullScreen::zoomToFit()
+{
+    if (actual)
+        show(index);
+}
+
 void FullScreen::toggleActual(const wxPoint& pointer)
 {
     if (photos.empty())
         return;
-    if (actual) {
+    if (actual && place.zoom == 1) {
         show(index);
+        return;
+    }
+    if (actual) {
+        // From another zoom to the picture's own pixels, about the pointer.
+        const wxPoint px = pointer * int(scale());
+        startActual(pointer, pictureUnder(place, photos[index]->image.GetSize(), px));
         return;
     }
     const FittedBitmap* fit = shownFit();
@@ -307,8 +450,9 @@ void FullScreen::startActual(const wxPoint& pointer, const wxPoint& at)
 {
     const int unit = int(scale());
     actual = true;
-    actualOriginPx = clampOrigin(screenPixels(), photos[index]->image.GetSize(),
-                                 actualOrigin(pointer * unit, at), unit);
+    place.zoom = 1;
+    place.zoomed = photos[index]->image.GetSize();
+    place.origin = clampOrigin(screenPixels(), place.zoomed, actualOrigin(pointer * unit, at), unit);
     fitted.keepOnly(wanted());
     makeActualView();
 }
@@ -316,11 +460,12 @@ void FullScreen::startActual(const wxPoint& pointer, const wxPoint& at)
 void FullScreen::makeActualView()
 {
     const wxImage& picture = photos[index]->image;
-    const wxRect part = visiblePart(screenPixels(), picture.GetSize(), actualOriginPx);
-    actualView = part.IsEmpty() ? wxBitmap()
-                                : wxBitmap(picture.GetSubImage(part), -1, scale());
+    const wxRect part = visiblePart(screenPixels(), place.zoomed, place.origin);
+    const wxImage pixels = part.IsEmpty() ? wxImage()
+                                          : zoomedPart(picture, place.zoomed, part, loadThreads());
+    actualView = pixels.IsOk() ? wxBitmap(pixels, -1, scale()) : wxBitmap();
     const int unit = int(scale());
-    actualViewAt = wxPoint(std::max(actualOriginPx.x, 0) / unit, std::max(actualOriginPx.y, 0) / unit);
+    actualViewAt = wxPoint(std::max(place.origin.x, 0) / unit, std::max(place.origin.y, 0) / unit);
     area->Refresh(false);
 }
 
@@ -336,10 +481,9 @@ void FullScreen::OnMouse(wxMouseEvent& event)
         if (dragging && actual && event.LeftIsDown()) {
             const wxPoint moved = (event.GetPosition() - dragFrom) * int(scale());
             dragFrom = event.GetPosition();
-            const wxPoint origin = clampOrigin(screenPixels(), photos[index]->image.GetSize(),
-                                               actualOriginPx + moved, int(scale()));
-            if (origin != actualOriginPx) {
-                actualOriginPx = origin;
+            const ZoomPlace panned = panBy(place, moved, screenPixels(), int(scale()));
+            if (!(panned == place)) {
+                place = panned;
                 makeActualView();
             }
         }
@@ -358,6 +502,10 @@ void FullScreen::OnMouse(wxMouseEvent& event)
         CallAfter([this] { leave(); });
     } else if (type == wxEVT_MIDDLE_DOWN) {
         toggleActual(event.GetPosition());
+    } else if (type == wxEVT_MOUSEWHEEL && event.ControlDown() &&
+               event.GetWheelAxis() == wxMOUSE_WHEEL_VERTICAL && event.GetWheelRotation() != 0) {
+        zoomStep(event.GetWheelRotation() > 0 ? 1 : -1, event.GetPosition());
+        return;
     }
     event.Skip();
 }
@@ -412,15 +560,15 @@ void FullScreen::OnPaint(wxPaintEvent&)
                          picture.height);
     }
 
-    const wxString band = bandText();
+    const std::vector<wxString> band = bandLines();
     const wxString middle = middleText();
-    if (band.empty() && middle.empty())
+    const wxString mark = markText();
+    if (band.empty() && middle.empty() && mark.empty())
         return;
     std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
     if (!gc)
         return;
-    wxFont font = area->GetFont();
-    font.SetPixelSize(wxSize(0, std::max(14, size.y / bandFontDivisor)));
+    const wxFont font = bandFont();
     gc->SetFont(font, *wxWHITE);
     if (!middle.empty()) {
         double w = 0, h = 0;
@@ -428,12 +576,40 @@ void FullScreen::OnPaint(wxPaintEvent&)
         gc->DrawText(middle, (size.x - w) / 2, (size.y - h) / 2);
     }
     if (!band.empty()) {
+        // Half a line above and below the lines, each centred.
         double w = 0, h = 0;
-        gc->GetTextExtent(band, &w, &h);
-        const double bandHeight = h * 2;
+        gc->GetTextExtent(band.front(), &w, &h);
+        const double bandHeight = h * double(band.size() + 1);
         gc->SetPen(*wxTRANSPARENT_PEN);
         gc->SetBrush(wxBrush(wxColour(0, 0, 0, 170)));
         gc->DrawRectangle(0, size.y - bandHeight, size.x, bandHeight);
-        gc->DrawText(band, std::max(h, (size.x - w) / 2), size.y - bandHeight + h / 2);
+        for (size_t i = 0; i < band.size(); ++i) {
+            double lw = 0, lh = 0;
+            gc->GetTextExtent(band[i], &lw, &lh);
+            gc->DrawText(band[i], std::max(h, (size.x - lw) / 2),
+                         size.y - bandHeight + h / 2 + h * double(i));
+        }
+    }
+    if (!mark.empty()) {
+        // Small, in the top right corner, for as long as the pause lasts.
+        // The pause sign is drawn as its two bars: few fonts have its
+        // glyph (DejaVu, Debian's default, has not).
+        wxFont small = font;
+        small.SetPixelSize(wxSize(0, std::max(12, size.y / markFontDivisor)));
+        gc->SetFont(small, *wxWHITE);
+        const wxString words = mark.AfterFirst(' ');
+        double w = 0, h = 0;
+        gc->GetTextExtent(words, &w, &h);
+        const double pad = h / 2, bar = std::max(2.0, h / 7), sign = 3 * bar;
+        const double boxWidth = sign + pad + w + 2 * pad;
+        const double boxLeft = size.x - boxWidth - pad;
+        gc->SetPen(*wxTRANSPARENT_PEN);
+        gc->SetBrush(wxBrush(wxColour(0, 0, 0, 170)));
+        gc->DrawRoundedRectangle(boxLeft, pad, boxWidth, h + pad, pad / 2);
+        gc->SetBrush(*wxWHITE_BRUSH);
+        const double top = pad * 1.5 + h * 0.15;
+        gc->DrawRectangle(boxLeft + pad, top, bar, h * 0.7);
+        gc->DrawRectangle(boxLeft + pad + 2 * bar, top, bar, h * 0.7);
+        gc->DrawText(words, boxLeft + pad + sign + pad, pad * 1.5);
     }
 }

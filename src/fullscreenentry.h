@@ -12,9 +12,9 @@
 #include "photo.h"
 
 // The ways from the main window to the full-screen window: F11 and F5 in
-// the main window; a double-click, a middle click and a context menu on
-// the picture. On the way back the list selects the photo shown last, as
-// a click on it would.
+// the main window; a double-click, a middle click and the items of the
+// picture's context menu (which ViewTools shows). On the way back the
+// list selects the photo shown last, as a click on it would.
 class FullScreenEntry
 {
 public:
@@ -32,6 +32,8 @@ public:
         ID_SLIDESHOW
     };
     static std::unique_ptr<wxMenu> pictureMenu();
+    // Opens what the item `chosen` of that menu asks for; false for an item of another.
+    bool choose(int chosen);
 
     // The full-screen window while it is up, else null.
     FullScreen* window() const { return shown; }

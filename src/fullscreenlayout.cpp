@@ -2,17 +2,145 @@
 
 #include <algorithm>
 
-wxString captionText(const Photo& photo)
+
+namespace {
+
+const wchar_t* const fieldSeparator = L"  \u2014  ";
+
+wxString joined(const std::vector<wxString>& fields)
 {
     wxString out;
-    for (const wxString* part : {&photo.nom, &photo.lieu, &photo.date, &photo.theme}) {
-        if (part->empty())
+    for (const wxString& part : fields) {
+        if (part.empty())
             continue;
         if (!out.empty())
-            out += L"  \u2014  ";
-        out += *part;
+            out += fieldSeparator;
+        out += part;
     }
     return out;
+}
+
+// A line's ends without the spaces and the dash a break leaves there.
+wxString trimmedAtBreak(wxString line)
+{
+    line.Trim(true).Trim(false);
+    if (line.StartsWith(L"\u2014"))
+        line = line.Mid(1).Trim(false);
+    if (line.EndsWith(L"\u2014"))
+        line = line.Left(line.length() - 1).Trim(true);
+    return line;
+}
+
+// `text` in at most two lines of `width`, broken at the last space that
+// lets the first line fit; false when the rest does not fit either.
+bool inTwoLines(const wxString& text, double width, const TextWidth& widthOf,
+                std::vector<wxString>& lines)
+{
+    if (widthOf(text) <= width) {
+        lines = {text};
+        return true;
+    }
+    size_t best = wxString::npos;
+    for (size_t i = text.find(' '); i != wxString::npos; i = text.find(' ', i + 1)) {
+        if (widthOf(trimmedAtBreak(text.Left(i))) > width)
+            break;
+        best = i;
+    }
+    if (best == wxString::npos)
+        return false;
+    const wxString first = trimmedAtBreak(text.Left(best));
+    const wxString second = trimmedAtBreak(text.Mid(best));
+    if (first.empty() || widthOf(second) > width)
+        return false;
+    lines = {first, second};
+    return true;
+}
+
+wxString shortened(const wxString& text, size_t keep)
+{
+    wxString start = text.Left(keep);
+    start.Trim(true);
+    return start + L"\u2026";
+}
+
+}
+
+namespace {
+
+// Cuts the fields of each group in turn, the longest of a group first,
+// each as little as lets the caption fit two lines; true with the lines
+// once it does.
+bool cutToFit(std::vector<wxString> fields, const std::vector<std::vector<size_t>>& groups,
+              double width, const TextWidth& widthOf, std::vector<wxString>& lines)
+{
+    for (const std::vector<size_t>& group : groups) {
+        std::vector<size_t> left = group;
+        while (!left.empty()) {
+            auto longest = left.begin();
+            for (auto it = left.begin(); it != left.end(); ++it)
+                if (widthOf(fields[*it]) > widthOf(fields[*longest]))
+                    longest = it;
+            const size_t f = *longest;
+            left.erase(longest);
+            if (fields[f].empty())
+                continue;
+            const wxString original = fields[f];
+            // The most of it that fits: a longer start never fits where a
+            // shorter one does not.
+            size_t low = 0, high = original.length();
+            std::vector<wxString> found;
+            while (low < high) {
+                const size_t mid = (low + high + 1) / 2;
+                fields[f] = shortened(original, mid);
+                if (inTwoLines(joined(fields), width, widthOf, lines)) {
+                    low = mid;
+                    found = lines;
+                } else {
+                    high = mid - 1;
+                }
+            }
+            fields[f] = shortened(original, low);
+            if (!found.empty()) {
+                lines = found;
+                return true;
+            }
+            if (inTwoLines(joined(fields), width, widthOf, lines))
+                return true;
+        }
+    }
+    lines = {joined(fields)};
+    return false;
+}
+
+}
+
+std::vector<wxString> captionLines(const Photo& photo, double width, const TextWidth& widthOf)
+{
+    const std::vector<wxString> fields{photo.nom, photo.lieu, photo.date, photo.theme};
+    std::vector<wxString> lines;
+    const wxString whole = joined(fields);
+    if (whole.empty())
+        return {};
+    if (inTwoLines(whole, width, widthOf, lines))
+        return lines;
+    // The label and the place are cut, the longer first. When the date and
+    // the theme alone are too long for that, they are cut first instead,
+    // and the label and the place only if they must be too.
+    if (cutToFit(fields, {{0, 1}}, width, widthOf, lines))
+        return lines;
+    cutToFit(fields, {{2, 3}, {0, 1}}, width, widthOf, lines);
+    // Not even the ellipses fit: the caption as far as it goes.
+    return lines;
+}
+
+wxString captionText(const Photo& photo)
+{
+    return joined({photo.nom, photo.lieu, photo.date, photo.theme});
+}
+
+wxString pauseMarkText()
+{
+    return L"\u23F8 Diaporama en pause";
 }
 
 wxString unavailableText()

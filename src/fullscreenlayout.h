@@ -2,6 +2,8 @@
 #define PHOTOVIEWER_FULLSCREENLAYOUT_H
 
 #include <cstddef>
+#include <functional>
+#include <vector>
 
 #include <wx/gdicmn.h>
 #include <wx/string.h>
@@ -13,6 +15,20 @@
 // The caption of a photo: its label, place, date and theme as the record
 // holds them, those that are empty left out, one after the other.
 wxString captionText(const Photo& photo);
+
+// How wide a text is drawn, in the units of the width it must fit.
+using TextWidth = std::function<double(const wxString&)>;
+
+// The caption of a photo in lines of at most `width`: captionText on one
+// line when it fits; else broken into two at a space (the dash between
+// two fields left out where the break falls); when two lines are not
+// enough, the longest of the label and the place is cut short with an
+// ellipsis until they are, the date and the theme always kept whole.
+// Only when those two alone need more than two lines is one of them cut.
+std::vector<wxString> captionLines(const Photo& photo, double width, const TextWidth& widthOf);
+
+// The mark that stays on the screen while the slideshow is paused.
+wxString pauseMarkText();
 
 // What the middle of the screen says for a photo that has no picture.
 wxString unavailableText();

@@ -6,8 +6,10 @@
 #include <wx/event.h>
 
 #include "backgroundfit.h"
+#include "fullscreenlayout.h"
 #include "load/threads.h"
 #include "picture/reduce.h"
+#include "zoomedpart.h"
 
 wxSize fitSize(const wxSize& area, const wxSize& picture)
 {
@@ -102,6 +104,11 @@ imageShow::imageShow(wxWindow* parent, int id)
     // Both pass the event on: the framework's own handling stays as it is.
     Bind(wxEVT_IDLE, &imageShow::OnIdle, this);
     Bind(wxEVT_SIZE, &imageShow::OnSize, this);
+    // Each passes the event on as well: a double-click still opens full screen.
+    Bind(wxEVT_MOUSEWHEEL, &imageShow::OnWheel, this);
+    for (const wxEventTypeTag<wxMouseEvent>& type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOTION})
+        Bind(type, &imageShow::OnDrag, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { dragging = false; });
     resampling = Resampling::onThreads(loadThreads());
     if (resampling.threads > 1) {
         // The worker's word that a reduction is done, queued to this
@@ -141,6 +148,7 @@ void imageShow::setImage(wxImage* image)
     bitmap = nullptr;
     drawn = wxSize();
     fromPrepared = false;
+    endZoom();
     shown = Shown{image, GetClientSize(), screenScale(), FittedBitmap()};
 
     const FittedBitmap* ready = ahead.find(image, shown.area, shown.scale);
@@ -226,6 +234,110 @@ void imageShow::OnSize(wxSizeEvent& event)
     if (area != lastArea)
         ahead.clear();
     lastArea = area;
+    // The zoom stays; the picture is kept over the new area.
+    if (zooming) {
+        place = panBy(place, wxPoint(0, 0), area * pixelsPerUnit(), pixelsPerUnit());
+        makeZoomView();
+    }
+}
+
+int imageShow::pixelsPerUnit() const
+{
+    return std::max(1, static_cast<int>(screenScale()));
+}
+
+void imageShow::zoomStep(int direction, const wxPoint& pointer)
+{
+    const wxImage* picture = shown.picture;
+    if (!picture || !picture->IsOk() || !bitmap)
+        return;
+    const int unit = pixelsPerUnit();
+    const wxSize area = GetClientSize();
+    const wxPoint at = (pointer == wxDefaultPosition ? wxPoint(area.x / 2, area.y / 2) : pointer) * unit;
+    ZoomPlace now = place;
+    if (!zooming) {
+        // From the fit as it is drawn.
+        now.zoomed = drawn * unit;
+        now.zoom = fitZoom(now.zoomed, picture->GetSize());
+        now.origin = wxPoint((area.x - drawn.x) / 2, (area.y - drawn.y) / 2) * unit;
+    }
+    const double zoom = stepZoom(now.zoom, direction);
+    if (zooming && zoom == now.zoom)
+        return;   // at the end of the range
+    place = zoomAbout(now, zoom, picture->GetSize(), area * unit, at, unit);
+    zooming = true;
+    makeZoomView();
+    if (onZoom)
+        onZoom(zoomText(zoom));
+}
+
+void imageShow::zoomToFit()
+{
+    if (!zooming)
+        return;
+    endZoom();
+    Refresh(true, nullptr);
+}
+
+void imageShow::endZoom()
+{
+    const bool was = zooming;
+    zooming = false;
+    zoomView = wxBitmap();
+    dragging = false;
+    if (HasCapture())
+        ReleaseMouse();
+    if (was && onZoom)
+        onZoom(wxString());
+}
+
+void imageShow::makeZoomView()
+{
+    const int unit = pixelsPerUnit();
+    const wxRect part = visiblePart(GetClientSize() * unit, place.zoomed, place.origin);
+    const wxImage pixels = part.IsEmpty() || !shown.picture
+                               ? wxImage()
+                               : zoomedPart(*shown.picture, place.zoomed, part, resampling.threads);
+    zoomView = pixels.IsOk() ? wxBitmap(pixels, -1, screenScale()) : wxBitmap();
+    zoomViewAt = wxPoint(std::max(place.origin.x, 0) / unit, std::max(place.origin.y, 0) / unit);
+    Refresh(true, nullptr);
+}
+
+void imageShow::OnWheel(wxMouseEvent& event)
+{
+    if (!event.ControlDown() || event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL ||
+        event.GetWheelRotation() == 0) {
+        event.Skip();
+        return;
+    }
+    zoomStep(event.GetWheelRotation() > 0 ? 1 : -1, event.GetPosition());
+}
+
+void imageShow::OnDrag(wxMouseEvent& event)
+{
+    event.Skip();
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_LEFT_DOWN) {
+        if (!zooming)
+            return;
+        dragging = true;
+        dragFrom = event.GetPosition();
+        if (!HasCapture())
+            CaptureMouse();
+    } else if (type == wxEVT_LEFT_UP) {
+        dragging = false;
+        if (HasCapture())
+            ReleaseMouse();
+    } else if (dragging && zooming && event.LeftIsDown()) {
+        const int unit = pixelsPerUnit();
+        const ZoomPlace moved =
+            panBy(place, (event.GetPosition() - dragFrom) * unit, GetClientSize() * unit, unit);
+        dragFrom = event.GetPosition();
+        if (!(moved == place)) {
+            place = moved;
+            makeZoomView();
+        }
+    }
 }
 
 void imageShow::OnPaint(wxPaintEvent&)
@@ -233,6 +345,11 @@ void imageShow::OnPaint(wxPaintEvent&)
     wxPaintDC dc(this);
     PrepareDC(dc);
     painted = true;
+    if (zooming) {
+        if (zoomView.IsOk())
+            dc.DrawBitmap(zoomView, zoomViewAt, false);
+        return;
+    }
     if (!bitmap || !bitmap->IsOk())
         return;
     // Centred by the size it is drawn at, in window units, whatever the

@@ -5,12 +5,14 @@
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include <wx/window.h>
 
 #include "prepared.h"
+#include "zoomlayout.h"
 
 class BackgroundFit;
 class wxThreadEvent;
@@ -66,7 +68,9 @@ FittedBitmap fitBitmap(const wxImage& picture, const wxSize& area, double scale,
 FittedBitmap fitBitmap(const wxImage& picture, const wxSize& area, double scale);
 
 // The picture area: shows one bitmap, fitted to the client area at the
-// moment the picture is given, centred at every repaint.
+// moment the picture is given, centred at every repaint. Zoomed on demand
+// (Ctrl-wheel here, the keys through zoomStep), then dragged to pan; each
+// picture given starts at the fit again.
 class imageShow : public wxWindow
 {
 public:
@@ -97,11 +101,30 @@ public:
     // here while idle.
     BackgroundFit* backgroundFit() const { return background.get(); }
 
+    // One zoom step in (`direction` > 0) or out about `pointer` (client
+    // coordinates; the middle of the view when it is wxDefaultPosition),
+    // from the fit or the zoom shown. Nothing for a blank view.
+    void zoomStep(int direction, const wxPoint& pointer = wxDefaultPosition);
+    // Back to the fit, exactly as the picture was given.
+    void zoomToFit();
+    // Whether the picture is shown at a zoom of its own rather than fitted.
+    bool zoomed() const { return zooming; }
+    // Where the zoomed picture lies, in screen pixels of the client area.
+    const ZoomPlace& zoomPlace() const { return place; }
+    // Told what the status bar says of the zoom at each change: the zoom,
+    // or nothing back at the fit.
+    std::function<void(const wxString&)> onZoom;
+
 private:
     void OnPaint(wxPaintEvent& event);
     void OnIdle(wxIdleEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnReduced(wxThreadEvent& event);
+    void OnWheel(wxMouseEvent& event);
+    void OnDrag(wxMouseEvent& event);
+    void makeZoomView();
+    void endZoom();
+    int pixelsPerUnit() const;
     void requestReductions(const wxSize& area, double scale);
     double screenScale() const;
 
@@ -136,6 +159,13 @@ private:
     wxSize lastArea;   // the client size at the last size event
     bool fromPrepared = false;
     bool painted = false;   // since the last picture was given
+
+    bool zooming = false;
+    ZoomPlace place;
+    wxBitmap zoomView;     // the part of the zoomed picture in the view
+    wxPoint zoomViewAt;    // where it is drawn, window units
+    bool dragging = false;
+    wxPoint dragFrom;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -75,6 +75,7 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size, 
 
     CreateStatusBar(2, wxST_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, 0, wxStatusLineNameStr);
     SetStatusText(_("photos.xml"), 0);
+    tools = std::make_unique<ViewTools>(this, photoPanel, *fullScreen);
 
     wxLog::Resume();
 }

@@ -13,6 +13,7 @@
 #include "photo.h"
 #include "photolist.h"
 #include "photorecord.h"
+#include "viewtools.h"
 
 enum
 {
@@ -44,6 +45,8 @@ public:
     Catalogue catalogue;
     // Full screen and the slideshow, opened from this window.
     std::unique_ptr<FullScreenEntry> fullScreen;
+    // Zoom, turn and copy of the picture shown, by keys and its context menu.
+    std::unique_ptr<ViewTools> tools;
 
 private:
     PhotoList* buildContent();

@@ -6,7 +6,7 @@ Photo::Photo(int id, const wxString& nom, const wxString& img, const wxString& l
              const wxString& date, const wxString& theme)
     : id(id), nom(nom), lieu(lieu), date(date), theme(theme)
 {
-    loadPicture(image, img);
+    loadPicture(image, img, &path);
 }
 
 Photo::Photo(int id, const wxString& nom, const wxString& lieu, const wxString& date,

@@ -5,7 +5,8 @@
 #include <wx/string.h>
 
 // One photo of the catalogue: its texts and its picture, decoded once when
-// the record is made and kept for the whole run. Records are never changed.
+// the record is made and kept for the whole run. Only the picture changes
+// afterwards, when the user turns it.
 class Photo
 {
 public:
@@ -27,6 +28,9 @@ public:
     wxString date;
     wxString theme;
     wxImage image;
+    // The picture's file as the load found it (relative to the working
+    // directory as the catalogue's paths are); empty when none was found.
+    wxString path;
 };
 
 #endif

@@ -106,3 +106,88 @@ TEST(ActualPixels, TheCornerPutsThePixelUnderThePointerAndThePictureOverTheScree
 }
 
 }
+
+namespace {
+
+// About the band's font on a 1280 x 1024 screen: 25 pixels high, 12 wide a
+// character; a margin of a line's height each side.
+constexpr double screenRoom = 1280 - 2 * 25;
+double twelveEach(const wxString& text)
+{
+    return 12.0 * double(text.length());
+}
+
+wxString repeated(const wxString& word, size_t length)
+{
+    wxString out;
+    while (out.length() < length)
+        out += word;
+    return out.Left(length);
+}
+
+TEST(CaptionLines, OneLineWhenItFitsElseTwoThenTheLongestFieldCutTheDateAndThemeWhole)
+{
+    const wxString place300 = repeated(L"Saint-Jean-de-Luz et la côte basque ", 300);
+    const wxString oneWord300 = repeated(L"x", 300);
+    const struct
+    {
+        const wchar_t* nom;
+        wxString lieu;
+        const wchar_t* date;
+        const wchar_t* theme;
+        size_t lines;
+        bool cut;   // whether an ellipsis shows
+    } cases[] = {
+        {L"Coucher de soleil", L"Biarritz", L"14 août 2023", L"Mer", 1, false},
+        {L"Coucher de soleil sur la grande plage", repeated(L"Biarritz ", 80), L"14 août 2023", L"Mer", 2, false},
+        {L"Coucher de soleil", place300, L"14 août 2023", L"Mer", 2, true},
+        {L"Coucher de soleil", oneWord300, L"14 août 2023", L"Mer", 2, true},
+        {L"Coucher de soleil", place300, L"", L"", 2, true},
+    };
+    for (const auto& c : cases) {
+        const Photo photo(0, c.nom, c.lieu, c.date, c.theme);
+        const std::vector<wxString> lines = captionLines(photo, screenRoom, twelveEach);
+        ASSERT_EQ(lines.size(), c.lines) << c.lieu.length();
+        wxString all;
+        for (const wxString& line : lines) {
+            EXPECT_LE(twelveEach(line), screenRoom) << line;
+            all += line + " ";
+        }
+        EXPECT_EQ(all.Find(L"\u2026") != wxNOT_FOUND, c.cut) << all;
+        // The label (shorter than the place here), the date and the theme whole.
+        EXPECT_NE(all.Find(c.nom), wxNOT_FOUND) << all;
+        EXPECT_NE(all.Find(c.date), wxNOT_FOUND) << all;
+        EXPECT_NE(all.Find(c.theme), wxNOT_FOUND) << all;
+        // The place's start stays, as much of it as there is room for.
+        EXPECT_NE(all.Find(c.lieu.Left(20)), wxNOT_FOUND) << all;
+        if (c.lines == 1) {
+            EXPECT_EQ(lines[0], captionText(photo));
+        }
+    }
+}
+
+TEST(CaptionLines, TheLongerOfLabelAndPlaceIsCutAndTheDateAndThemeOnlyWhenAloneTheyAreTooLong)
+{
+    const wxString label = repeated(L"Le phare du Petit Minou ", 200);
+    const Photo longLabel(0, label, L"Brest", L"2021", L"Mer");
+    std::vector<wxString> lines = captionLines(longLabel, screenRoom, twelveEach);
+    ASSERT_EQ(lines.size(), 2u);
+    const wxString both = lines[0] + " " + lines[1];
+    EXPECT_NE(both.Find(L"Brest  \u2014  2021  \u2014  Mer"), wxNOT_FOUND) << both;
+    EXPECT_NE(both.Find(L"\u2026"), wxNOT_FOUND);
+
+    // A date and a theme that two lines cannot hold with the rest: the
+    // label and the place go down to their ellipses first.
+    const Photo wordy(0, L"Plage", L"Biarritz", repeated(L"le quatorze août ", 150),
+                      repeated(L"la mer ", 150));
+    lines = captionLines(wordy, screenRoom, twelveEach);
+    ASSERT_EQ(lines.size(), 2u);
+    for (const wxString& line : lines)
+        EXPECT_LE(twelveEach(line), screenRoom);
+    EXPECT_TRUE(lines[0].StartsWith(L"Plage  \u2014  Biarritz")) << lines[0];
+
+    EXPECT_TRUE(captionLines(Photo(0, L"", L"", L"", L""), screenRoom, twelveEach).empty());
+    EXPECT_EQ(pauseMarkText(), L"\u23F8 Diaporama en pause");
+}
+
+}   // namespace

@@ -150,4 +150,43 @@ TEST(ReducedCopy, GivesTheViewsFitTheFrameworksCopy)
     }
 }
 
+// A part of a reduction made alone: the same bytes as that part of the
+// whole copy, wherever the part lies, cut by the edges when it goes past.
+TEST(ReducedPart, IsThatPartOfTheWholeCopy)
+{
+    struct PartCase
+    {
+        wxSize from, to;
+        wxRect part;
+    };
+    const PartCase cases[] = {
+        {{640, 480}, {500, 375}, {0, 0, 500, 375}},       // the whole copy
+        {{640, 480}, {500, 375}, {123, 77, 200, 150}},    // inside
+        {{640, 480}, {500, 375}, {450, 300, 200, 200}},   // past the right and the bottom
+        {{641, 479}, {319, 3}, {5, 1, 7, 1}},             // one row
+        {{1000, 33}, {3, 32}, {2, 0, 1, 32}},             // one column
+        {{97, 53}, {96, 52}, {95, 51, 1, 1}},             // the last pixel
+    };
+    unsigned seed = 40;
+    for (const PartCase& c : cases)
+        for (const bool alpha : {false, true}) {
+            const wxImage picture = randomPicture(c.from.x, c.from.y, alpha, seed++);
+            const wxRect inside = c.part.Intersect(wxRect(c.to));
+            const wxImage want = reducedCopy(picture, c.to.x, c.to.y, 1).GetSubImage(inside);
+            for (const std::size_t threads : {1, 3})
+                EXPECT_EQ(difference(reducedPart(picture, c.to.x, c.to.y, c.part, threads), want), "")
+                    << c.from.x << "x" << c.from.y << " -> " << c.to.x << "x" << c.to.y << " part "
+                    << c.part.x << "," << c.part.y << " " << c.part.width << "x" << c.part.height
+                    << (alpha ? " RGBA" : " RGB");
+        }
+    // Off the copy: nothing.
+    EXPECT_FALSE(reducedPart(randomPicture(40, 30, false, 3), 20, 15, wxRect(20, 0, 5, 5), 1).IsOk());
+    // What the framework reduces its own way is cut from its whole copy.
+    wxImage masked = randomPicture(40, 30, false, 7);
+    masked.SetMaskColour(1, 2, 3);
+    const wxImage got = reducedPart(masked, 20, 15, wxRect(5, 5, 10, 5), 2);
+    EXPECT_EQ(difference(got, masked.Scale(20, 15, wxIMAGE_QUALITY_HIGH).GetSubImage(wxRect(5, 5, 10, 5))), "");
+    EXPECT_TRUE(got.HasMask());
+}
+
 }   // namespace

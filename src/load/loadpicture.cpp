@@ -36,7 +36,7 @@ DecodeNeed decodeNeed(wxImageHandler* handler, PictureFile& picture, uint64_t le
     return need;
 }
 
-PictureLoad loadPicture(wxImage& image, const wxString& img)
+PictureLoad loadPicture(wxImage& image, const wxString& img, wxString* found)
 {
     const wxString path = resolvePicturePath(img);   // as its catalogue meant it
     // wxFileExists is false for directories, FIFOs and devices too, so the
@@ -45,6 +45,8 @@ PictureLoad loadPicture(wxImage& image, const wxString& img)
         wxLogError(_("Can't load image from file '%s': file does not exist."), path);
         return PictureLoad::failed;
     }
+    if (found)
+        *found = path;
 
     // Opened as wxFileInputStream opens it, with its report when it cannot.
     wxFile file(path);

@@ -27,7 +27,7 @@ DecodeNeed decodeNeed(wxImageHandler* handler, PictureFile& picture, std::uint64
 // Decodes the picture file at `path` into `image` with the first registered
 // image handler that recognises its content, when the memory it needs is
 // there. Reports, through the log, a missing file (error) or content no
-// handler recognises (warning).
-PictureLoad loadPicture(wxImage& image, const wxString& path);
+// handler recognises (warning). The file found for `path` goes to `found`.
+PictureLoad loadPicture(wxImage& image, const wxString& path, wxString* found = nullptr);
 
 #endif

@@ -71,7 +71,7 @@ void ParallelDecoder::work()
             // As the GUI thread's load has: a decoding's reports held back
             // while it runs, dropped when it ran out of memory.
             const DecodeLog log;
-            picture->outcome = loadPicture(picture->image, paths[index]);
+            picture->outcome = loadPicture(picture->image, paths[index], &picture->path);
         } catch (const std::bad_alloc&) {
             picture->image.Destroy();
             picture->outcome = PictureLoad::noMemory;

@@ -22,6 +22,7 @@ struct DecodedPicture
     wxImage image;
     PictureLoad outcome = PictureLoad::failed;
     ReportQueue reports;
+    wxString path;   // the file found, as loadPicture tells it
 };
 
 // Decodes a catalogue's pictures on several threads at once, begun in

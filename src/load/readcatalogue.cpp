@@ -46,6 +46,8 @@ static void readDecoded(std::vector<PhotoTexts>& photos, ParallelDecoder& decode
         if (const std::unique_ptr<DecodedPicture> decoded = decoder.take(i)) {
             decoded->reports.replay(log);
             photo->image = decoded->image;
+            // A copy of its own: the worker's string is not shared with this thread.
+            photo->path = wxString(decoded->path.wc_str());
             if (decoded->outcome == PictureLoad::noMemory) {
                 ++noMemory;
                 wxLogVerbose(_("Photo %zu ('%s'): its picture '%s' was not loaded for lack of memory."),
@@ -105,7 +107,7 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
         if (stopped == 0 && observer && !observer(i, total, f[0]))
             stopped = total - i;
         auto photo = std::make_unique<Photo>(int(i), f[0], f[2], f[3], f[4]);
-        if (stopped == 0 && loadPicture(photo->image, f[1]) == PictureLoad::noMemory) {
+        if (stopped == 0 && loadPicture(photo->image, f[1], &photo->path) == PictureLoad::noMemory) {
             ++noMemory;
             // The summary below counts it; which photo it was is told here,
             // for whoever asks the log for details.

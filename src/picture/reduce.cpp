@@ -186,6 +186,47 @@ bool reducesItself(const wxImage& picture, int width, int height)
            oldWidth * oldHeight * 3 <= INT_MAX;
 }
 
+wxImage reducedPart(const wxImage& picture, int width, int height, const wxRect& part,
+                    std::size_t threads)
+{
+    const wxRect inside = part.Intersect(wxRect(0, 0, width, height));
+    if (inside.IsEmpty())
+        return wxImage();
+    if (!reducesItself(picture, width, height))
+        return picture.Scale(width, height, wxIMAGE_QUALITY_HIGH).GetSubImage(inside);
+    wxImage out(inside.width, inside.height, false);
+    if (!out.IsOk())
+        return wxImage();
+    const unsigned char* alpha = picture.HasAlpha() ? picture.GetAlpha() : nullptr;
+    if (alpha) {
+        out.SetAlpha();
+        if (!out.HasAlpha())
+            return wxImage();
+    }
+    // The whole reduction's boxes, only those of the part kept: each new
+    // pixel is the mean of the same old ones as in the whole copy.
+    const std::vector<Box> columns = boxesOf(picture.GetWidth(), width);
+    const std::vector<Box> rows = boxesOf(picture.GetHeight(), height);
+    Job job{picture.GetData(),
+            alpha,
+            picture.GetWidth(),
+            inside.width,
+            out.GetData(),
+            alpha ? out.GetAlpha() : nullptr,
+            std::vector<Box>(columns.begin() + inside.x, columns.begin() + inside.x + inside.width),
+            std::vector<Box>(rows.begin() + inside.y, rows.begin() + inside.y + inside.height)};
+    const std::uint64_t most = std::uint64_t(widest(job.columns)) * std::uint64_t(widest(job.rows));
+    try {
+        if (most * 255 * 255 <= UINT32_MAX)
+            reduceInBands<std::uint32_t>(job, inside.height, threads);
+        else
+            reduceInBands<std::uint64_t>(job, inside.height, threads);
+    } catch (const std::bad_alloc&) {
+        return wxImage();
+    }
+    return out;
+}
+
 wxImage reducedCopy(const wxImage& picture, int width, int height, std::size_t threads)
 {
     if (!reducesItself(picture, width, height))

@@ -22,4 +22,11 @@ bool reducesItself(const wxImage& picture, int width, int height);
 // is not changed.
 wxImage reducedCopy(const wxImage& picture, int width, int height, std::size_t threads);
 
+// The pixels `part` of reducedCopy(picture, width, height, threads), made
+// alone: a zoomed-out view pans over a reduction larger than the screen
+// without holding all of it. Byte for byte the same part; the framework's
+// whole Scale cut to the part when reducesItself is false.
+wxImage reducedPart(const wxImage& picture, int width, int height, const wxRect& part,
+                    std::size_t threads);
+
 #endif
