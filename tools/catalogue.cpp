@@ -42,6 +42,8 @@
 #include "catalogue/check.h"
 #include "catalogue/path.h"
 #include "catalogue/reader.h"
+#include "launchtarget.h"
+#include "load/checkpicture.h"
 #include "memory/budget.h"
 #include "picture/exif.h"
 #include "picture/file.h"
@@ -869,16 +871,39 @@ std::vector<std::string> commentedOut(const std::string& document)
     return paths;
 }
 
-// Reports the faults of the catalogue of `folder` in French; the exit
-// status says whether there were any.
-int check(const std::string& folder)
+// Reports the faults of the catalogue that `argument` names, the folder or
+// its photos.xml as photoviewer-open takes them, in French; the exit
+// status says whether there were any but notes.
+int check(const std::string& argument)
 {
+    const LaunchTarget target = resolveTarget(argument);
+    if (target.kind == TargetKind::notCatalogue) {
+        std::printf("%s : ce n'est pas un catalogue : le visualiseur ne lit que les fichiers "
+                    "nommés %s\n",
+                    shown(target.path).c_str(), catalogueName);
+        return exitPartial;
+    }
+    const std::string folder = target.folder.empty() ? argument : target.folder;
     const wxString wxFolder(folder.c_str(), *wxConvFileName);
     const wxString file = wxFolder + "/" + catalogueName;
-    const std::vector<CatalogueFault> faults = checkCatalogue(file, wxFolder);
-    for (const CatalogueFault& fault : faults)
+    registerImageHandlers();   // the formats the viewer reads
+    // What the decoders' libraries write themselves belongs with the file.
+    StderrCapture capture;
+    const PictureCheck decode = [&capture](const wxString& path) {
+        capture.start();
+        PictureVerdict verdict = checkPicture(path);
+        for (const std::string& line : capture.stop())
+            verdict.reports = wxString::FromUTF8(line) + (verdict.reports.empty() ? "" : "; ") +
+                              verdict.reports;
+        return verdict;
+    };
+    const std::vector<CatalogueFault> faults = checkCatalogue(file, wxFolder, decode);
+    bool wrong = false;
+    for (const CatalogueFault& fault : faults) {
         std::printf("%s\n", shown(describeFault(file, fault).ToStdString(wxConvUTF8)).c_str());
-    return faults.empty() ? exitWritten : exitPartial;
+        wrong = wrong || !fault.note;
+    }
+    return wrong ? exitPartial : exitWritten;
 }
 
 struct Options
@@ -955,9 +980,13 @@ int run(const std::string& folder, const Options& options)
     // them: a path written on Windows or in another case names its file.
     std::set<FileId> named;
     std::size_t gone = 0;
+    std::vector<wxString> keptImgs;
+    for (const PhotoTexts& photo : kept)
+        keptImgs.push_back(photo.fields[1]);
+    const ForeignFolders foreign = foreignFoldersOf(keptImgs, wxFolder);
     for (std::size_t i = 0; i < kept.size(); ++i) {
         const wxString& img = kept[i].fields[1];
-        const wxString resolved = resolvePicturePath(img, wxFolder);
+        const wxString resolved = resolvePicturePath(img, wxFolder, foreign);
         const wxString path = resolved.StartsWith("/") ? resolved : wxFolder + "/" + resolved;
         struct stat picture;
         if (!resolved.empty() && wxFileExists(path) && stat(path.fn_str(), &picture) == 0) {
@@ -972,7 +1001,7 @@ int run(const std::string& folder, const Options& options)
     // Commented out, a photo is named too: the user took it out.
     if (keepOld && options.update) {
         for (const std::string& img : commentedOut(old)) {
-            const wxString resolved = resolvePicturePath(wxString::FromUTF8(img), wxFolder);
+            const wxString resolved = resolvePicturePath(wxString::FromUTF8(img), wxFolder, foreign);
             const wxString path = resolved.StartsWith("/") ? resolved : wxFolder + "/" + resolved;
             struct stat picture;
             if (!resolved.empty() && wxFileExists(path) && stat(path.fn_str(), &picture) == 0)

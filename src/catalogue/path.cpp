@@ -55,6 +55,7 @@ public:
             std::vector<wxString> matches;
             if (!onlyMatchIn(folder.empty() ? wxString(".") : folder, part, loose, match,
                              several && several->empty() ? &matches : nullptr)) {
+                std::sort(matches.begin(), matches.end());
                 for (const wxString& name : matches)
                     several->push_back(done + name);
                 return wxString();
@@ -371,11 +372,11 @@ PictureLookup lookUpPicture(const wxString& img, const wxString& base, const For
     ForeignPath path;
     if (!readForeignPath(readable(img), path))
         return lookup;
+    lookup.foreignFolder = foreign.folderOf(path.root);
     wxString relative;
-    if (!foreign.map(path, relative)) {
-        lookup.outside = foreign.folderOf(path.root);
+    if (!foreign.map(path, relative))
         return lookup;
-    }
+    lookup.mapped = relative;
     lookup.several.clear();
     const wxString found = findUnder(relative, resolver, &lookup.several);
     if (!found.empty()) {

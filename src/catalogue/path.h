@@ -52,10 +52,12 @@ struct PictureLookup
     // When no file is found because several entries of a folder match a
     // name but for case: those entries, as paths from `base`.
     std::vector<wxString> several;
-    // For an absolute path that names nothing: the foreign folder that
-    // stands for the catalogue's on its root, when there is one and the
-    // path lies outside it.
-    wxString outside;
+    // For an absolute path of another machine: the foreign folder that
+    // stands for the catalogue's on its root, when there is one, and the
+    // path under the catalogue's folder it stands for (empty when it lies
+    // outside that folder).
+    wxString foreignFolder;
+    wxString mapped;
 };
 
 // The catalogue's foreign folders (see ForeignFolders) for its image paths

@@ -876,6 +876,8 @@ TEST_F(Folder, CheckReportsInFrenchWhereTheViewerWouldFail)
         const char* what;
         std::string document;
         std::string report;   // "" : a sound catalogue
+        int code = 1;
+        long lines = 1;
     } cases[] = {
         {"a bare ampersand",
          head + "  <photo>\n    <nom>Rock & Roll</nom>\n    <img>un.png</img>\n  </photo>\n</photos>\n",
@@ -892,10 +894,18 @@ TEST_F(Folder, CheckReportsInFrenchWhereTheViewerWouldFail)
                 "fichier ne s'appelle \xc2\xab perdue.jpg \xc2\xbb\n"},
         {"another root", "<albums><photo><nom>x</nom></photo></albums>",
          file + ", ligne 1, colonne 1 : l'\xc3\xa9l\xc3\xa9ment racine est <albums>, et non <photos>"},
+        // Shown whole, but not as written: said, as notes.
         {"a sound catalogue, paths written elsewhere",
          head + "  <photo>\n    <nom>un</nom>\n    <img>C:\\Photos\\UN.PNG</img>\n  </photo>\n"
                 "  <photo><nom>deux</nom></photo>\n</photos>\n",
-         ""},
+         file + ", ligne 5, colonne 5 : remarque : photo 1 (\xc2\xab un \xc2\xbb) : \xc2\xab "
+                "C:\\Photos\\UN.PNG \xc2\xbb ne nomme aucun fichier tel quel : le visualiseur montre "
+                "\xc2\xab un.png \xc2\xbb, \xc2\xab C:/Photos \xc2\xbb tenant lieu du dossier du "
+                "catalogue\n" +
+             file + ", ligne 7, colonne 3 : remarque : photo 2 (\xc2\xab deux \xc2\xbb) : elle "
+                    "reprend de la photo pr\xc3\xa9" "c\xc3\xa9" "dente l'image \xc2\xab "
+                    "C:\\Photos\\UN.PNG \xc2\xbb, qu'elle ne donne pas\n",
+         0, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -906,9 +916,9 @@ TEST_F(Folder, CheckReportsInFrenchWhereTheViewerWouldFail)
             EXPECT_EQ(r.code, 0);
             EXPECT_EQ(r.out, "");
         } else {
-            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.code, c.code);
             EXPECT_EQ(r.out.rfind(c.report, 0), 0u) << r.out;
-            EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+            EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), c.lines) << r.out;
         }
         // It writes nothing.
         EXPECT_EQ(readText(dir / "photos.xml"), c.document);
