@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -930,6 +931,131 @@ TEST_F(Folder, CheckReportsInFrenchWhereTheViewerWouldFail)
     EXPECT_EQ(none.code, 1);
     EXPECT_EQ(none.out, "./photos.xml : fichier introuvable\n");
     EXPECT_EQ(runMaker({"--check", "--force", dir.string()}, base).code, 2);
+}
+
+// Each slip of a hand-edited catalogue: the line --check gives it, its exit
+// status, and what the viewer then shows.
+TEST_F(Folder, CheckFindsEachSlipTheViewerWouldShow)
+{
+    const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<photos>\n";
+    const std::string png = picture(wxBITMAP_TYPE_PNG, 3, 2);
+    // A PNG's signature and header chunk, then nothing a decoder can read.
+    const std::string broken = png.substr(0, 33) + std::string(40, 'x');
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string document;
+        std::string line;   // the one line expected, after the catalogue's name
+        int code;
+        // What the viewer shows of it.
+        std::function<void(const Catalogue&)> shows;
+    } cases[] = {
+        {"a missing file",
+         {},
+         utf8 + "<photo><nom>a</nom><img>absent.png</img></photo>\n</photos>\n",
+         ", ligne 3, colonne 20 : photo 1 (\xc2\xab a \xc2\xbb) : aucun fichier ne s'appelle \xc2\xab "
+         "absent.png \xc2\xbb",
+         1, [](const Catalogue& c) { EXPECT_FALSE(c[0]->image.IsOk()); }},
+        {"a file no decoder claims",
+         {{"notes.png", "pas une image\n"}},
+         utf8 + "<photo><nom>a</nom><img>notes.png</img></photo>\n</photos>\n",
+         ", ligne 3, colonne 20 : photo 1 (\xc2\xab a \xc2\xbb) : \xc2\xab notes.png \xc2\xbb n'est "
+         "une image d'aucun format que le visualiseur lit : il la montrerait vide (No handler found "
+         "for image type.)",
+         1, [](const Catalogue& c) { EXPECT_FALSE(c[0]->image.IsOk()); }},
+        {"a file its decoder cannot decode",
+         {{"casse.png", broken}},
+         utf8 + "<photo><nom>a</nom><img>casse.png</img></photo>\n</photos>\n",
+         ", ligne 3, colonne 20 : photo 1 (\xc2\xab a \xc2\xbb) : le visualiseur ne peut pas "
+         "d\xc3\xa9" "coder \xc2\xab casse.png \xc2\xbb : il la montrerait vide",
+         1, [](const Catalogue& c) { EXPECT_FALSE(c[0]->image.IsOk()); }},
+        {"a name found only in another case: a note",
+         {{"un.png", png}},
+         utf8 + "<photo><nom>a</nom><img>UN.PNG</img></photo>\n</photos>\n",
+         ", ligne 3, colonne 20 : remarque : photo 1 (\xc2\xab a \xc2\xbb) : \xc2\xab UN.PNG \xc2\xbb "
+         "ne nomme aucun fichier tel quel : le visualiseur montre \xc2\xab un.png \xc2\xbb, dans une "
+         "autre casse",
+         0, [](const Catalogue& c) { EXPECT_EQ(c[0]->image.GetSize(), wxSize(3, 2)); }},
+        {"UTF-8 under a Latin-1 declaration",
+         {{"un.png", png}},
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<photos>\n"
+         "<photo><nom>a</nom><img>un.png</img><lieu>N\xc3\xaemes</lieu></photo>\n</photos>\n",
+         ", ligne 3, colonne 44 : photo 1 (\xc2\xab a \xc2\xbb) : le fichier se d\xc3\xa9" "clare en "
+         "ISO-8859-1, mais ses octets sont de l'UTF-8 : \xc2\xab N\xc3\xaemes \xc2\xbb serait lu "
+         "\xc2\xab N\xc3\x83\xc2\xaemes \xc2\xbb",
+         1, [](const Catalogue& c) { EXPECT_EQ(c[0]->lieu, wxString(L"N\u00c3\u00aemes")); }},
+        {"a picture and a place carried over: a note",
+         {{"un.png", png}},
+         utf8 + "<photo><nom>a</nom><img>un.png</img><lieu>Agde</lieu></photo>\n"
+                "<photo><nom>b</nom></photo>\n</photos>\n",
+         ", ligne 4, colonne 1 : remarque : photo 2 (\xc2\xab b \xc2\xbb) : elle reprend de la photo "
+         "pr\xc3\xa9" "c\xc3\xa9" "dente l'image \xc2\xab un.png \xc2\xbb, le lieu \xc2\xab Agde \xc2\xbb, "
+         "qu'elle ne donne pas",
+         0, [](const Catalogue& c) {
+             EXPECT_EQ(c[1]->image.GetSize(), wxSize(3, 2));
+             EXPECT_EQ(c[1]->lieu, "Agde");
+         }},
+        {"an empty label",
+         {{"un.png", png}},
+         utf8 + "<photo><nom></nom><img>un.png</img></photo>\n</photos>\n",
+         ", ligne 3, colonne 8 : photo 1 (\xc2\xab  \xc2\xbb) : son nom est vide : sa ligne de la "
+         "liste ne montre rien",
+         1, [](const Catalogue& c) { EXPECT_EQ(c[0]->nom, ""); }},
+        {"a blank label",
+         {{"un.png", png}},
+         utf8 + "<photo><nom><![CDATA[  ]]></nom><img>un.png</img></photo>\n</photos>\n",
+         ", ligne 3, colonne 8 : photo 1 (\xc2\xab    \xc2\xbb) : son nom n'est fait que de blancs : "
+         "sa ligne de la liste ne montre rien",
+         1, [](const Catalogue& c) { EXPECT_EQ(c[0]->nom, "  "); }},
+        {"the same file twice: a note",
+         {{"un.png", png}},
+         utf8 + "<photo><nom>a</nom><img>un.png</img></photo>\n"
+                "<photo><nom>b</nom><img>./un.png</img></photo>\n</photos>\n",
+         ", ligne 4, colonne 20 : remarque : photo 2 (\xc2\xab b \xc2\xbb) : le m\xc3\xaame fichier "
+         "que la photo 1, \xc2\xab a \xc2\xbb",
+         0, [](const Catalogue& c) { EXPECT_TRUE(c[1]->image.IsOk()); }},
+        {"a name that several files have but for case",
+         {{"Deux.png", png}, {"deux.PNG", png}},
+         utf8 + "<photo><nom>a</nom><img>DEUX.png</img></photo>\n</photos>\n",
+         ", ligne 3, colonne 20 : photo 1 (\xc2\xab a \xc2\xbb) : plusieurs fichiers s'appellent "
+         "\xc2\xab DEUX.png \xc2\xbb : \xc2\xab Deux.png \xc2\xbb et \xc2\xab deux.PNG \xc2\xbb",
+         1, [](const Catalogue& c) { EXPECT_FALSE(c[0]->image.IsOk()); }},
+        {"a path of another machine outside the folder that stands for the catalogue's",
+         {{"IMG_0001.png", png}, {"IMG_0002.png", png}},
+         utf8 + "<photo><nom>a</nom><img>C:\\P\\Vacances\\IMG_0001.png</img></photo>\n"
+                "<photo><nom>b</nom><img>C:\\P\\Noel\\IMG_0001.png</img></photo>\n"
+                "<photo><nom>c</nom><img>C:\\P\\Vacances\\IMG_0002.png</img></photo>\n</photos>\n",
+         ", ligne 4, colonne 20 : photo 2 (\xc2\xab b \xc2\xbb) : aucun fichier ne s'appelle \xc2\xab "
+         "C:\\P\\Noel\\IMG_0001.png \xc2\xbb : il est hors de \xc2\xab C:/P/Vacances \xc2\xbb, le "
+         "dossier qui tient lieu de celui du catalogue",
+         1, [](const Catalogue& c) {
+             EXPECT_TRUE(c[0]->image.IsOk());
+             EXPECT_FALSE(c[1]->image.IsOk());
+             EXPECT_TRUE(c[2]->image.IsOk());
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = base / ("slip" + std::to_string(n++));
+        fs::create_directory(folder);
+        for (const auto& file : c.files)
+            writeBytes(folder / file.first, file.second);
+        writeBytes(folder / "photos.xml", c.document);
+        // The folder or its catalogue, as photoviewer-open takes them.
+        for (const fs::path& given : {folder, folder / "photos.xml"}) {
+            const Result r = runMaker({"--check", given.string()}, base);
+            EXPECT_EQ(r.code, c.code) << r.out;
+            const std::string line = (folder / "photos.xml").string() + c.line;
+            EXPECT_NE(("\n" + r.out).find("\n" + line), std::string::npos) << r.out;
+        }
+        wxLogNull quiet;
+        Catalogue catalogue;
+        ASSERT_TRUE(readBack(folder, catalogue));
+        ASSERT_FALSE(catalogue.empty());
+        c.shows(catalogue);
+    }
 }
 
 TEST_F(Folder, RemovesOnlyItsOwnStaleTemporaryFiles)
