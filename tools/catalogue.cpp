@@ -646,15 +646,50 @@ using FileId = std::pair<dev_t, ino_t>;
 // the path it was listed under.
 using Walked = std::map<FileId, std::string>;
 
+// The folders under `folder` that the walk reaches without a link (hidden
+// ones left out, as the walk leaves them), by device and inode, each with
+// its path from `folder`: a link to one of them is not followed, so that
+// the folder is listed under its own path, which stays when the link goes.
+void realFolders(const std::string& folder, const std::string& relative, Walked& real)
+{
+    const std::string here = relative.empty() ? folder : folder + "/" + relative;
+    DIR* dir = opendir(here.c_str());
+    if (!dir)
+        return;
+    struct stat self;
+    if (fstat(dirfd(dir), &self) != 0 ||
+        !real.emplace(FileId{self.st_dev, self.st_ino}, relative).second) {
+        closedir(dir);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name[0] == '.')
+            continue;   // ".", "..", and hidden
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat info;
+            isFolder = lstat((here + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        }
+        if (isFolder)
+            names.push_back(name);
+    }
+    closedir(dir);
+    for (const std::string& name : names)
+        realFolders(folder, relative.empty() ? name : relative + "/" + name, real);
+}
+
 // The files of `relative` (a folder under `folder`, "" for itself) in
 // byte order of their names, as paths relative to `folder`. Its folders
 // are walked where their names sort when `recursive`, else set aside in
 // `subfolders`. Walking, hidden files and folders are skipped, as file
-// managers hide them, and so are links to folders listed already; each is
-// named on standard error.
+// managers hide them, and so are links to folders listed already and to
+// folders of `real`, the tree's own (realFolders); each is named on
+// standard error.
 bool listFiles(const std::string& folder, const std::string& relative, bool recursive,
                std::vector<std::string>& files, std::vector<std::string>& subfolders, bool& partial,
-               Walked& walked)
+               Walked& walked, const Walked& real)
 {
     const std::string here = relative.empty() ? folder : folder + "/" + relative;
     DIR* dir = opendir(here.c_str());
@@ -702,15 +737,21 @@ bool listFiles(const std::string& folder, const std::string& relative, bool recu
             if (name[0] != '.')
                 subfolders.push_back(path);
         } else {
-            const auto seen = walked.find({info.st_dev, info.st_ino});
-            if (seen != walked.end()) {
+            // Listed already, or to be listed under its own path.
+            const FileId id{info.st_dev, info.st_ino};
+            const auto seen = walked.find(id);
+            const auto own = isLink && seen == walked.end() ? real.find(id) : real.end();
+            const std::string* listedAs = seen != walked.end() ? &seen->second
+                                          : own != real.end() ? &own->second
+                                                              : nullptr;
+            if (listedAs) {
                 complain(full, std::string(isLink ? "a link to" : "the same as") + " the folder " +
-                                   (seen->second.empty() ? "of the catalogue"
-                                                         : "listed as " + shown(seen->second)) +
+                                   (listedAs->empty() ? "of the catalogue"
+                                                      : "listed as " + shown(*listedAs)) +
                                    "; skipped");
                 continue;
             }
-            if (!listFiles(folder, path, true, files, subfolders, partial, walked))
+            if (!listFiles(folder, path, true, files, subfolders, partial, walked, real))
                 partial = true;
         }
     }
@@ -972,8 +1013,10 @@ int run(const std::string& folder, const Options& options)
         removeStaleTemporaries(folder, runStart);
     std::vector<std::string> files, subfolders;
     bool partial = false;
-    Walked walked;
-    if (!listFiles(folder, "", options.recursive, files, subfolders, partial, walked))
+    Walked walked, real;
+    if (options.recursive)
+        realFolders(folder, "", real);
+    if (!listFiles(folder, "", options.recursive, files, subfolders, partial, walked, real))
         return exitNotWritten;
 
     // The pictures the catalogue names already, found as the viewer finds

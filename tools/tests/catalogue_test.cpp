@@ -742,6 +742,33 @@ TEST_F(Folder, RecursiveSkipsHiddenEntriesAndFollowsFolderLinksOnce)
     EXPECT_NE(flat.err.find("/album: holds pictures too"), std::string::npos) << flat.err;
 }
 
+TEST_F(Folder, RecursiveListsAFolderUnderItsOwnPathAndUnderALinkOnlyWhenNoOtherWayIn)
+{
+    const std::string png = picture(wxBITMAP_TYPE_PNG, 2, 1);
+    for (const char* path : {"2023/a.png", "2024/c.png", ".cache/d.png"}) {
+        fs::create_directories((dir / path).parent_path());
+        writeBytes(dir / path, png);
+    }
+    // Met before the folder it reaches, which lies in the tree: skipped.
+    fs::create_directory_symlink("../2024", dir / "2023" / "link2024");
+    // The only way into a hidden folder: followed.
+    fs::create_directory_symlink(".cache", dir / "cache");
+
+    const Result run = runMaker({"-r", dir.string()}, base);
+    EXPECT_EQ(run.code, 0) << run.err;
+    const std::vector<std::string> listed = {"2023/a.png", "2024/c.png", "cache/d.png"};
+    EXPECT_EQ(imagePaths(dir / "photos.xml"), listed);
+    EXPECT_NE(run.err.find(dir.string() + "/2023/link2024: a link to the folder listed as 2024; skipped\n"),
+              std::string::npos)
+        << run.err;
+
+    // The link gone, no photo is lost.
+    fs::remove(dir / "2023" / "link2024");
+    const Result again = runMaker({"-u", "-r", dir.string()}, base);
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(imagePaths(dir / "photos.xml"), listed);
+}
+
 // The files of the folder that hold `text`.
 std::vector<std::string> holding(const fs::path& folder, const std::string& text)
 {
