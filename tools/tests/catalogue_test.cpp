@@ -391,11 +391,11 @@ TEST_F(Folder, CommandLine)
         {{"--frobnicate", folder}, 2, ""},
         {{"-x", folder}, 2, ""},
         {{folder, folder}, 2, ""},
-        {{"--help"}, 0, "Usage: photoviewer-catalogue [--force] FOLDER\n"},
+        {{"--help"}, 0, "Utilisation : photoviewer-catalogue [--force] DOSSIER\n"},
         {{"--version"}, 0, "photoviewer-catalogue " PHOTOVIEWER_VERSION "\n"},
         {{(base / "absent").string()}, 3, ""},
         {{(dir / "un.png").string()}, 3, ""},
-        {{"--", "-dossier"}, 0, "-dossier/photos.xml: 1 photo\n"},
+        {{"--", "-dossier"}, 0, "-dossier/photos.xml : 1 photo\n"},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -464,15 +464,16 @@ TEST_F(Folder, UpdateKeepsEveryByteOfTheCatalogueAndAddsTheNewPictures)
 
     // Written; the gone photo named, and kept.
     EXPECT_EQ(run.code, 1) << run.err;
-    EXPECT_NE(run.err.find("photos.xml: photo 2 (Perdue): no file perdue.jpg; the photo is kept\n"),
+    EXPECT_NE(run.err.find("photos.xml: photo 2 (\xc2\xab Perdue \xc2\xbb) : aucun fichier ne s'appelle \xc2\xab "
+                           "perdue.jpg \xc2\xbb ; la photo est gard\xc3\xa9" "e\n"),
               std::string::npos)
         << run.err;
     // And, the pictures of the subfolder being left out, a hint.
-    EXPECT_NE(run.err.find("/vacances: holds pictures too; --recursive lists them\n"),
+    EXPECT_NE(run.err.find("/vacances: contient aussi des images ; --recursive les liste\n"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
-    EXPECT_NE(run.out.find("3 new photos, 6 in all"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("3 nouvelles photos, 6 en tout"), std::string::npos) << run.out;
 
     // Every old byte where it was: the new photos go before the closing tag.
     const std::string now = readText(dir / "photos.xml");
@@ -540,7 +541,7 @@ TEST_F(Folder, UpdateKeepsEveryByteOfTheCatalogueAndAddsTheNewPictures)
     fs::remove(dir / "photos.xml~");
     const Result again = runMaker({"-u", dir.string()}, base);
     EXPECT_EQ(again.code, 1) << again.err;
-    EXPECT_NE(again.out.find("0 new photos, 6 in all"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("0 nouvelle photo, 6 en tout"), std::string::npos) << again.out;
     EXPECT_EQ(readText(dir / "photos.xml"), now);
     EXPECT_FALSE(fs::exists(dir / "photos.xml~"));
 }
@@ -640,7 +641,7 @@ TEST_F(Folder, UpdateLeavesACatalogueThatIsNotARegularFileAloneAtOnce)
             fs::create_symlink("/dev/zero", catalogue);
         const Result run = runMaker({"--update", dir.string()}, base);
         EXPECT_EQ(run.code, 3);
-        EXPECT_NE(run.err.find("is not a regular file; it is left as it is"), std::string::npos)
+        EXPECT_NE(run.err.find("n'est pas un fichier ordinaire ; il est laiss\xc3\xa9 tel quel"), std::string::npos)
             << run.err;
         const fs::file_status status = fs::symlink_status(catalogue);
         EXPECT_TRUE(fifo ? fs::is_fifo(status) : fs::is_symlink(status));
@@ -673,7 +674,7 @@ TEST_F(Folder, RecursiveListsTheSubfoldersWhereTheirNamesSort)
     EXPECT_EQ(imagePaths(dir / "photos.xml"),
               (std::vector<std::string>{"a.png", "b-x.png", "b0.png"}));
     // The hint names a subfolder that holds pictures, and how to list them.
-    EXPECT_NE(flat.err.find("/B: holds pictures too (and 1 other subfolder); --recursive"),
+    EXPECT_NE(flat.err.find("/B: contient aussi des images (ainsi que 1 autre sous-dossier) ; --recursive"),
               std::string::npos)
         << flat.err;
 
@@ -681,7 +682,7 @@ TEST_F(Folder, RecursiveListsTheSubfoldersWhereTheirNamesSort)
     EXPECT_EQ(deep.code, 0) << deep.err;
     // The link's folder is listed once, under its own name.
     EXPECT_EQ(deep.err, "photoviewer-catalogue: " + (dir / "lien").string() +
-                            ": a link to the folder listed as b; skipped\n");
+                            ": un lien vers le dossier list\xc3\xa9 sous b ; ignor\xc3\xa9\n");
     std::vector<std::string> paths;
     for (const auto& t : tree)
         paths.push_back(t.path);
@@ -729,17 +730,17 @@ TEST_F(Folder, RecursiveSkipsHiddenEntriesAndFollowsFolderLinksOnce)
               (std::vector<std::string>{"album/plage.png", "port/port.png", "raccourci.png"}));
     const std::string said = "photoviewer-catalogue: " + dir.string() + "/";
     for (const std::string& line :
-         {said + ".dotfile.png: hidden; skipped\n", said + ".thumbnails: hidden; skipped\n",
-          said + "album/.cache: hidden; skipped\n",
-          said + "album/boucle: a link to the folder of the catalogue; skipped\n",
-          said + "ici: a link to the folder of the catalogue; skipped\n"})
+         {said + ".dotfile.png: cach\xc3\xa9 ; ignor\xc3\xa9\n", said + ".thumbnails: cach\xc3\xa9 ; ignor\xc3\xa9\n",
+          said + "album/.cache: cach\xc3\xa9 ; ignor\xc3\xa9\n",
+          said + "album/boucle: un lien vers le dossier du catalogue ; ignor\xc3\xa9\n",
+          said + "ici: un lien vers le dossier du catalogue ; ignor\xc3\xa9\n"})
         EXPECT_NE(run.err.find(line), std::string::npos) << line << " not in:\n" << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 5) << run.err;
 
     // Without --recursive, a hidden folder is not hinted at.
     const Result flat = runMaker({"-f", dir.string()}, base);
     EXPECT_EQ(flat.err.find(".thumbnails"), std::string::npos) << flat.err;
-    EXPECT_NE(flat.err.find("/album: holds pictures too"), std::string::npos) << flat.err;
+    EXPECT_NE(flat.err.find("/album: contient aussi des images"), std::string::npos) << flat.err;
 }
 
 TEST_F(Folder, RecursiveListsAFolderUnderItsOwnPathAndUnderALinkOnlyWhenNoOtherWayIn)
@@ -758,7 +759,7 @@ TEST_F(Folder, RecursiveListsAFolderUnderItsOwnPathAndUnderALinkOnlyWhenNoOtherW
     EXPECT_EQ(run.code, 0) << run.err;
     const std::vector<std::string> listed = {"2023/a.png", "2024/c.png", "cache/d.png"};
     EXPECT_EQ(imagePaths(dir / "photos.xml"), listed);
-    EXPECT_NE(run.err.find(dir.string() + "/2023/link2024: a link to the folder listed as 2024; skipped\n"),
+    EXPECT_NE(run.err.find(dir.string() + "/2023/link2024: un lien vers le dossier list\xc3\xa9 sous 2024 ; ignor\xc3\xa9\n"),
               std::string::npos)
         << run.err;
 
@@ -825,7 +826,7 @@ TEST_F(Folder, NoRunLosesAText)
     writeBytes(dir / "deux.png", picture(wxBITMAP_TYPE_PNG, 4, 2));
     const Result second = saidOf(run({"--force"}));
     EXPECT_EQ(second.err, "photoviewer-catalogue: " + (dir / "photos.xml~").string() +
-                              ": the older catalogue it held is kept as " +
+                              ": l'ancien catalogue qu'il contenait est gard\xc3\xa9 sous " +
                               (dir / "photos.xml.~1~").string() + "\n");
     EXPECT_EQ(holding(dir, "S\xc3\xa8te"), (std::vector<std::string>{"photos.xml.~1~"}));
 
@@ -878,7 +879,7 @@ TEST_F(Folder, UpdateKnowsThePicturesNamedAsTheViewerFindsThemAndTheOnesCommente
 
     const Result run = runMaker({"--update", dir.string()}, base);
     EXPECT_EQ(run.code, 0) << run.err;
-    EXPECT_NE(run.out.find("1 new photo, 3 in all"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("1 nouvelle photo, 3 en tout"), std::string::npos) << run.out;
     EXPECT_EQ(imagePaths(dir / "photos.xml"),
               (std::vector<std::string>{"caf\xc3\xa9.png", "C:\\Users\\Marie\\Vacances\\plage.png",
                                         "neuve.png"}));
@@ -891,7 +892,37 @@ TEST_F(Folder, UpdateKnowsThePicturesNamedAsTheViewerFindsThemAndTheOnesCommente
 
     // Nothing comes back at the next run.
     const Result again = runMaker({"--update", dir.string()}, base);
-    EXPECT_NE(again.out.find("0 new photos, 3 in all"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("0 nouvelle photo, 3 en tout"), std::string::npos) << again.out;
+}
+
+TEST_F(Folder, UpdateFindsPathsOfAnotherMachineAsTheViewerDoes)
+{
+    // Written on Windows; Vacances copied into the catalogue's folder,
+    // Noel not: its IMG_0001.png is not this folder's.
+    writeBytes(dir / "IMG_0001.png", picture(wxBITMAP_TYPE_PNG, 2, 1));
+    writeBytes(dir / "IMG_0002.png", picture(wxBITMAP_TYPE_PNG, 3, 1));
+    writeBytes(dir / "IMG_0003.png", picture(wxBITMAP_TYPE_PNG, 4, 1));
+    const std::string old =
+        "<photos>\n"
+        "  <photo><nom>Plage</nom><img>C:\\Users\\x\\Pictures\\Vacances\\IMG_0001.png</img></photo>\n"
+        "  <photo><nom>Sapin</nom><img>C:\\Users\\x\\Pictures\\Noel\\IMG_0001.png</img></photo>\n"
+        "  <photo><nom>Dune</nom><img>C:\\Users\\x\\Pictures\\Vacances\\IMG_0002.png</img></photo>\n"
+        "</photos>\n";
+    writeBytes(dir / "photos.xml", old);
+    const Result run = runMaker({"--update", dir.string()}, base);
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_EQ(run.err, "photoviewer-catalogue: " + (dir / "photos.xml").string() +
+                           ": photo 2 (\xc2\xab Sapin \xc2\xbb) : aucun fichier ne s'appelle \xc2\xab "
+                           "C:\\Users\\x\\Pictures\\Noel\\IMG_0001.png \xc2\xbb ; la photo est "
+                           "gard\xc3\xa9" "e\n");
+    EXPECT_NE(run.out.find("1 nouvelle photo, 4 en tout"), std::string::npos) << run.out;
+    EXPECT_EQ(imagePaths(dir / "photos.xml").back(), "IMG_0003.png");
+    Catalogue catalogue;
+    ASSERT_TRUE(readBack(dir, catalogue));
+    ASSERT_EQ(catalogue.size(), 4u);
+    EXPECT_EQ(catalogue[0]->image.GetSize(), wxSize(2, 1));
+    EXPECT_FALSE(catalogue[1]->image.IsOk());
+    EXPECT_EQ(catalogue[2]->image.GetSize(), wxSize(3, 1));
 }
 
 TEST_F(Folder, CheckReportsInFrenchWhereTheViewerWouldFail)
@@ -1148,7 +1179,7 @@ TEST_F(Folder, AFolderItCannotWriteInIsRefusedBeforeAnyDecoding)
     const Result refused = runMaker({dir.string()}, base, true);
     const double refusal = secondsSince(start);
     EXPECT_EQ(refused.code, 3) << refused.err;
-    EXPECT_NE(refused.err.find("cannot write in the folder: Permission denied"), std::string::npos)
+    EXPECT_NE(refused.err.find("impossible d'\xc3\xa9" "crire dans le dossier : Permission non accord\xc3\xa9" "e"), std::string::npos)
         << refused.err;
     EXPECT_EQ(refused.err.find("abime"), std::string::npos) << refused.err;
     EXPECT_EQ(refused.err.find("JPEG"), std::string::npos) << refused.err;
