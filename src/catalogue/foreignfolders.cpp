@@ -11,6 +11,8 @@ namespace {
 // the catalogue's; a longer one (a hostile catalogue's) would cost a look
 // at the folder for every component.
 constexpr size_t deepest = 32;
+// Nor is one this long; a hostile one is no evidence.
+constexpr size_t longest = 4 * deepest;
 
 bool isDrive(const wxString& path, size_t at)
 {
@@ -89,25 +91,30 @@ ForeignFolders::ForeignFolders(const std::vector<ForeignPath>& paths, const Prob
         size_t depth = 0;
         wxString shown;
     };
+    // Each root as the catalogue first writes it, for messages.
+    std::map<wxString, wxString> shownRoots;
+    for (const ForeignPath& path : paths)
+        shownRoots.emplace(path.root, path.written);
+    // A path listed several times is asked about once and counts each time.
+    std::map<std::pair<wxString, std::vector<wxString>>, size_t> listed;
+    for (const ForeignPath& path : paths)
+        if (path.parts.size() <= longest)
+            ++listed[{path.root, path.parts}];
     std::map<wxString, std::map<std::vector<std::wstring>, Candidate>> candidates;
-    std::map<wxString, bool> names;   // each trailing part asked once
-    for (const ForeignPath& path : paths) {
+    for (const auto& [written, times] : listed) {
+        const ForeignPath path{written.first, wxString(), written.second};
         auto& ofRoot = candidates[path.root];
         const size_t n = path.parts.size();
         std::vector<std::wstring> keys;
         for (size_t k = 0; k < n; ++k) {
-            if (n - k <= deepest) {
-                const wxString tail = joined(path.parts, k, n);
-                auto known = names.find(tail);
-                if (known == names.end())
-                    known = names.emplace(tail, !probe(tail).empty()).first;
-                if (known->second) {
-                    Candidate& c = ofRoot[keys];
-                    if (c.count++ == 0) {
-                        c.depth = k;
-                        c.shown = path.written + (path.root == "/" ? "" : "/") +
-                                  joined(path.parts, 0, k);
-                    }
+            if (n - k <= deepest && !probe(joined(path.parts, k, n)).empty()) {
+                Candidate& c = ofRoot[keys];
+                const bool first = c.count == 0;
+                c.count += times;
+                if (first) {
+                    c.depth = k;
+                    c.shown = shownRoots[path.root] + (path.root == "/" ? "" : "/") +
+                              joined(path.parts, 0, k);
                 }
             }
             keys.push_back(keyOf(path.root, path.parts[k]));
