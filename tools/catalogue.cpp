@@ -1053,9 +1053,9 @@ int run(const std::string& folder, const Options& options)
     // them: a path written on Windows or in another case names its file.
     std::set<FileId> named;
     std::size_t gone = 0;
-    std::vector<wxString> keptImgs;
-    for (const PhotoTexts& photo : kept)
-        keptImgs.push_back(photo.fields[1]);
+    std::vector<wxString> keptImgs(kept.size());
+    std::transform(kept.begin(), kept.end(), keptImgs.begin(),
+                   [](const PhotoTexts& photo) { return photo.fields[1]; });
     const ForeignFolders foreign = foreignFoldersOf(keptImgs, wxFolder);
     for (std::size_t i = 0; i < kept.size(); ++i) {
         const wxString& img = kept[i].fields[1];

@@ -326,9 +326,9 @@ std::vector<CatalogueFault> checkPhotos(const std::vector<PhotoTexts>& texts,
 {
     std::vector<CatalogueFault> faults;
     // The catalogue's foreign folders, as the viewer's load finds them.
-    std::vector<wxString> imgs;
-    for (const PhotoTexts& photo : texts)
-        imgs.push_back(photo.fields[1]);
+    std::vector<wxString> imgs(texts.size());
+    std::transform(texts.begin(), texts.end(), imgs.begin(),
+                   [](const PhotoTexts& photo) { return photo.fields[1]; });
     const ForeignFolders foreign = foreignFoldersOf(imgs, folder);
 
     using FileId = std::pair<dev_t, ino_t>;

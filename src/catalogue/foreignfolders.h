@@ -13,10 +13,13 @@ struct ForeignPath
 {
     // "C:" for a drive, "//SERVEUR/PHOTOS" for a share (both in capitals:
     // Windows ignores case), "/" for a POSIX root.
+    // cppcheck-suppress unusedStructMember ; read in foreignfolders.cpp
     wxString root;
+    // cppcheck-suppress unusedStructMember ; read in foreignfolders.cpp
     wxString written;   // the root as the path writes it, for messages
     // After the root, as written; "." dropped and ".." taking back the one
     // before it, never above the root, as Windows reads them.
+    // cppcheck-suppress unusedStructMember ; read in foreignfolders.cpp
     std::vector<wxString> parts;
 };
 
@@ -61,7 +64,9 @@ public:
 private:
     struct Folder
     {
+        // cppcheck-suppress unusedStructMember ; read in foreignfolders.cpp
         std::vector<std::wstring> keys;   // its components as compared
+        // cppcheck-suppress unusedStructMember ; read in foreignfolders.cpp
         wxString shown;
     };
     std::map<wxString, Folder> byRoot;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <ctime>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -56,8 +57,8 @@ public:
             if (!onlyMatchIn(folder.empty() ? wxString(".") : folder, part, loose, match,
                              several && several->empty() ? &matches : nullptr)) {
                 std::sort(matches.begin(), matches.end());
-                for (const wxString& name : matches)
-                    several->push_back(done + name);
+                std::transform(matches.begin(), matches.end(), std::back_inserter(*several),
+                               [&done](const wxString& name) { return done + name; });
                 return wxString();
             }
             done += match;
@@ -105,9 +106,10 @@ private:
             return false;
         if (found->second.count != 1) {
             if (several)
-                for (const wxString& entry : listing->names)
-                    if ((loose ? looseKey(entry) : upperCase(entry)) == key)
-                        several->push_back(entry);
+                std::copy_if(listing->names.begin(), listing->names.end(),
+                             std::back_inserter(*several), [&](const wxString& entry) {
+                                 return (loose ? looseKey(entry) : upperCase(entry)) == key;
+                             });
             return false;
         }
         match = found->second.name;

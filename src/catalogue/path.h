@@ -46,17 +46,21 @@ enum class PathReading
 
 struct PictureLookup
 {
+    // cppcheck-suppress unusedStructMember ; read by the load, the maker and the check
     wxString path;   // the file found; `img` itself when none is
     bool found = false;
     PathReading reading = PathReading::asWritten;
     // When no file is found because several entries of a folder match a
     // name but for case: those entries, as paths from `base`.
+    // cppcheck-suppress unusedStructMember ; read by the check
     std::vector<wxString> several;
     // For an absolute path of another machine: the foreign folder that
     // stands for the catalogue's on its root, when there is one, and the
     // path under the catalogue's folder it stands for (empty when it lies
     // outside that folder).
+    // cppcheck-suppress unusedStructMember ; read by the check
     wxString foreignFolder;
+    // cppcheck-suppress unusedStructMember ; read by the check
     wxString mapped;
 };
 

@@ -74,10 +74,9 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
     // Only a well-formed catalogue gets records: decoding starts here.
     const size_t total = photos.size();
     // Paths of another machine are read by the whole catalogue's evidence.
-    std::vector<wxString> imgs;
-    imgs.reserve(total);
-    for (const PhotoTexts& photo : photos)
-        imgs.push_back(photo.fields[1]);
+    std::vector<wxString> imgs(total);
+    std::transform(photos.begin(), photos.end(), imgs.begin(),
+                   [](const PhotoTexts& photo) { return photo.fields[1]; });
     const ForeignFolders foreign = foreignFoldersOf(imgs);
     std::vector<wxString>().swap(imgs);
     const size_t threads =
