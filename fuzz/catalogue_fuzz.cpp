@@ -1,15 +1,19 @@
-// Feeds arbitrary bytes to the catalogue loader as photos.xml.
+// Feeds arbitrary bytes to the catalogue loader as photos.xml, and to the
+// maker's check of it.
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "catalogue/check.h"
 #include "load/readcatalogue.h"
 #include "picture/handlers.h"
 
@@ -33,10 +37,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     wxSetAssertHandler(abortOnAssert);
     registerImageHandlers();
     wxLog::EnableLogging(false);
-    // Work in a directory of our own: relative picture paths name nothing.
+    // Work in a directory of our own, holding a few files (not pictures)
+    // that paths of another machine can be read to: a camera's name at the
+    // top and in a folder, and two names the same but for case.
     char dir[] = "/tmp/catalogue-fuzz-XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
+    if (!mkdtemp(dir) || chdir(dir) != 0 || mkdir("2023", 0700) != 0)
         std::abort();
+    for (const char* name : {"IMG_0001.jpg", "2023/IMG_0001.jpg", "Plage.png", "plage.PNG"}) {
+        FILE* file = std::fopen(name, "wb");
+        if (!file)
+            std::abort();
+        std::fclose(file);
+    }
     return 0;
 }
 
@@ -55,5 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     for (size_t i = 0; i < catalogue.size(); ++i)
         if (catalogue[i]->id != static_cast<int>(i))
             std::abort();   // order numbers follow document order
+
+    // The check finds a fault in every catalogue the viewer cannot read.
+    const std::vector<CatalogueFault> faults = checkCatalogue("photos.xml", wxString());
+    if (!loaded && faults.empty())
+        std::abort();
     return 0;
 }

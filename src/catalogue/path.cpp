@@ -54,11 +54,14 @@ public:
             }
             wxString match;
             std::vector<wxString> matches;
+            const bool asked = several && several->empty();
             if (!onlyMatchIn(folder.empty() ? wxString(".") : folder, part, loose, match,
-                             several && several->empty() ? &matches : nullptr)) {
-                std::sort(matches.begin(), matches.end());
-                std::transform(matches.begin(), matches.end(), std::back_inserter(*several),
-                               [&done](const wxString& name) { return done + name; });
+                             asked ? &matches : nullptr)) {
+                if (asked) {
+                    std::sort(matches.begin(), matches.end());
+                    std::transform(matches.begin(), matches.end(), std::back_inserter(*several),
+                                   [&done](const wxString& name) { return done + name; });
+                }
                 return wxString();
             }
             done += match;
