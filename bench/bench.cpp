@@ -1250,7 +1250,8 @@ private:
     // What finding the file of an image path costs when the path does not
     // name it as written: 5000 photos of one folder, named as written, on
     // a line of their own, with backslashes, in capitals, with a trailing
-    // dot, as a Windows path of another machine, and not at all.
+    // dot, as a Windows path of another machine, and not at all; the
+    // catalogue's foreign folders included.
     void paths()
     {
         const int count = 5000;
@@ -1292,8 +1293,11 @@ private:
             Figure wall, cpu;
             for (int r = 0; r < opt.runs; ++r)
                 timed(wall, cpu, [&] {
+                    // As a load does: the catalogue's foreign folders once,
+                    // then each path.
+                    const ForeignFolders foreign = foreignFoldersOf(written, base);
                     for (const wxString& w : written)
-                        resolvePicturePath(w, base);
+                        resolvePicturePath(w, base, foreign);
                 });
             say("%-12s %s  (%.2f us a photo)\n", c.what, wall.str().c_str(),
                 wall.med() * 1000 / count);

@@ -33,8 +33,21 @@ foreach(_page photoviewer photoviewer-catalogue photoviewer-open)
         COMMENT "Compressing the man page ${_page}(1)")
     list(APPEND _photoviewer_pages ${_page_gz})
 endforeach()
-add_custom_target(photoviewer_man_pages ALL DEPENDS ${_photoviewer_pages})
+# The French pages, for a French locale, as the program speaks; the English
+# ones above for man without one.
+set(_photoviewer_fr_pages)
+foreach(_page photoviewer photoviewer-catalogue photoviewer-open)
+    set(_page_gz ${PROJECT_BINARY_DIR}/man/fr/${_page}.1.gz)
+    add_custom_command(OUTPUT ${_page_gz}
+        COMMAND ${CMAKE_COMMAND} -E copy ${PHOTOVIEWER_DATA_DIR}/man/fr/${_page}.1 ${PROJECT_BINARY_DIR}/man/fr/${_page}.1
+        COMMAND ${PHOTOVIEWER_GZIP} -9nf ${PROJECT_BINARY_DIR}/man/fr/${_page}.1
+        DEPENDS ${PHOTOVIEWER_DATA_DIR}/man/fr/${_page}.1
+        COMMENT "Compressing the French man page ${_page}(1)")
+    list(APPEND _photoviewer_fr_pages ${_page_gz})
+endforeach()
+add_custom_target(photoviewer_man_pages ALL DEPENDS ${_photoviewer_pages} ${_photoviewer_fr_pages})
 install(FILES ${_photoviewer_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${_photoviewer_fr_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/fr/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)

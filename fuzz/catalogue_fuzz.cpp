@@ -1,15 +1,19 @@
-// Feeds arbitrary bytes to the catalogue loader as photos.xml.
+// Feeds arbitrary bytes to the catalogue loader as photos.xml, and to the
+// maker's check of it.
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "catalogue/check.h"
 #include "load/readcatalogue.h"
 #include "picture/handlers.h"
 #include "harness.h"
@@ -35,9 +39,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     registerImageHandlers();
     wxLog::EnableLogging(false);
     makeRunsRepeatable();
-    // Work in a folder of our own: relative picture paths name nothing.
-    const std::string catalogue = makeWorkFolder("catalogue-fuzz", "photos.xml");
-    if (chdir(catalogue.substr(0, catalogue.rfind('/')).c_str()) != 0)
+    // Work in a folder of our own, holding a few files (not pictures) that
+    // paths of another machine can be read to: a camera's name at the top
+    // and in a folder, and two names the same but for case.
+    const std::string folder = makeWorkFolder(
+        "catalogue-fuzz", {"photos.xml", "IMG_0001.jpg", "2023/IMG_0001.jpg", "Plage.png", "plage.PNG"});
+    if (chdir(folder.c_str()) != 0)
         std::abort();
     return 0;
 }
@@ -57,5 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     for (size_t i = 0; i < catalogue.size(); ++i)
         if (catalogue[i]->id != static_cast<int>(i))
             std::abort();   // order numbers follow document order
+
+    // The check finds a fault in every catalogue the viewer cannot read.
+    const std::vector<CatalogueFault> faults = checkCatalogue("photos.xml", wxString());
+    if (!loaded && faults.empty())
+        std::abort();
     return 0;
 }

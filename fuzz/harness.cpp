@@ -3,10 +3,12 @@
 #include "memory/budget.h"
 #include "picture/rows.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,17 +16,28 @@
 
 namespace {
 
-std::string folder, path;
+std::string folder;
+std::vector<std::string> made;   // files and folders, in the order made
 
 void removeWorkFolder()
 {
-    unlink(path.c_str());
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        if (unlink(it->c_str()) != 0)
+            rmdir(it->c_str());
     rmdir(folder.c_str());
 }
 
+time_t changedAt(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        std::abort();
+    return std::max(info.st_mtim.tv_sec, info.st_ctim.tv_sec);
 }
 
-std::string makeWorkFolder(const char* name, const char* file)
+}
+
+std::string makeWorkFolder(const char* name, std::initializer_list<const char*> files)
 {
     const std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     for (int n = 0;; ++n) {
@@ -36,22 +49,34 @@ std::string makeWorkFolder(const char* name, const char* file)
             std::abort();
         }
     }
-    path = folder + "/" + file;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd < 0 || close(fd) != 0) {
-        std::perror(path.c_str());
-        std::abort();
-    }
     std::atexit(removeWorkFolder);
+    std::vector<std::string> folders{folder};
+    for (const char* file : files) {
+        const std::string path = folder + "/" + file;
+        const size_t slash = path.rfind('/');
+        if (slash > folder.size()) {
+            const std::string sub = path.substr(0, slash);
+            if (std::find(folders.begin(), folders.end(), sub) == folders.end()) {
+                if (mkdir(sub.c_str(), 0700) != 0)
+                    std::abort();
+                folders.push_back(sub);
+                made.push_back(sub);
+            }
+        }
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0 || close(fd) != 0) {
+            std::perror(path.c_str());
+            std::abort();
+        }
+        made.push_back(path);
+    }
 
-    struct stat info {};
-    if (stat(folder.c_str(), &info) != 0)
-        std::abort();
-    const time_t changed = info.st_mtim.tv_sec > info.st_ctim.tv_sec ? info.st_mtim.tv_sec
-                                                                     : info.st_ctim.tv_sec;
+    time_t changed = 0;
+    for (const std::string& f : folders)
+        changed = std::max(changed, changedAt(f));
     while (std::time(nullptr) < changed + 3)
         usleep(100 * 1000);
-    return path;
+    return folder;
 }
 
 void makeRunsRepeatable()

@@ -1,6 +1,7 @@
 #ifndef PHOTOVIEWER_FUZZ_HARNESS_H
 #define PHOTOVIEWER_FUZZ_HARNESS_H
 
+#include <initializer_list>
 #include <string>
 
 // What the fuzzers set up so that two runs from the same seed take the
@@ -14,20 +15,21 @@
 // a forged size is granted must not follow the memory of the moment).
 void makeRunsRepeatable();
 
-// A fuzzer's folder for the one file it writes at each run (`file`, made
-// empty now), under /dev/shm where the system has it, else /tmp.
+// A fuzzer's folder, under /dev/shm where the system has it, else /tmp,
+// holding the given files, made empty now (a name may hold one level of
+// folder: "2023/a.jpg").
 //
 // Runs of the same fuzzer from the same seed must take the same paths
 // through the program, so the folder is named `name-N` with the first free
 // N rather than a random name (its letters would be compared and folded by
-// the path resolver), and it is handed over only once its own times lie
-// three seconds in the past: the resolver does not trust the listing of a
-// folder changed in the last two seconds, which would make the first
-// seconds of a run differ from the rest. Rewriting the file in place
+// the path resolver), and it is handed over only once its folders' own
+// times lie three seconds in the past: the resolver does not trust the
+// listing of a folder changed in the last two seconds, which would make the
+// first seconds of a run differ from the rest. Rewriting a file in place
 // changes neither time afterwards.
 //
-// The folder and its file are removed when the fuzzer exits.
-// Returns the file's path.
-std::string makeWorkFolder(const char* name, const char* file);
+// The folder and what it holds are removed when the fuzzer exits.
+// Returns the folder's path.
+std::string makeWorkFolder(const char* name, std::initializer_list<const char*> files);
 
 #endif

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     wxLog::EnableLogging(false);
     makeRunsRepeatable();
     // The picture is written at each run, in memory where the system has it.
-    picturePath = makeWorkFolder("picture-fuzz", "picture");
+    picturePath = makeWorkFolder("picture-fuzz", {"picture"}) + "/picture";
     return 0;
 }
 

@@ -135,8 +135,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     registerImageHandlers();
     wxLog::EnableLogging(false);
     makeRunsRepeatable();
-    const std::string catalogue = makeWorkFolder("reader-diff-fuzz", "photos.xml");
-    if (chdir(catalogue.substr(0, catalogue.rfind('/')).c_str()) != 0)
+    if (chdir(makeWorkFolder("reader-diff-fuzz", {"photos.xml"}).c_str()) != 0)
         std::abort();
     return 0;
 }

@@ -2,11 +2,14 @@
 // the viewer reads it: each reading that finds the file, the exact name
 // winning over all of them, and the exact report when nothing is found.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
 #include "catalogue/path.h"
+#include "elsewhere.h"
 #include "main.h"
 #include "testutil.h"
 
@@ -151,8 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "file:///C:/Users/Public/Vacances/plage%20d'%C3%A9t%C3%A9.png", 28, ""},
         PathCase{"a POSIX path of another machine", {{"2023/plage.png", 29}},
                  "/home/marie/Images/Vacances/2023/plage.png", 29, ""},
-        PathCase{"the longest trailing part", {{"plage.png", 30}, {"Vacances/plage.png", 31}},
-                 "C:\\Photos\\Vacances\\plage.png", 31, ""},
+        // One path alone is as well read from C:\Photos as from
+        // C:\Photos\Vacances: the deeper folder stands for the catalogue's.
+        PathCase{"two folders as good: the deeper one", {{"plage.png", 30}, {"Vacances/plage.png", 31}},
+                 "C:\\Photos\\Vacances\\plage.png", 30, ""},
         PathCase{"a drive letter, in another case and normalisation",
                  {{"\xc3\x89t\xc3\xa9/plage.png", 32}}, "D:\\Photos\\E\xcc\x81TE\xcc\x81\\PLAGE.PNG",
                  32, ""},
@@ -175,6 +180,56 @@ INSTANTIATE_TEST_SUITE_P(
                  "C:\\Photos\\Vacances\\plage.png", 0, "C:\\Photos\\Vacances\\plage.png"},
         PathCase{"a drive-like relative path is no absolute one", {{"plage.png", 5}},
                  "C:plage.png", 0, "C:plage.png"}));
+
+// Whole catalogues written elsewhere, loaded as the viewer loads them, on
+// one thread or several: each photo shows the picture of the file its
+// catalogue meant, or none, reported missing under its path as written.
+class LoadElsewhere : public testing::TestWithParam<Elsewhere>
+{
+};
+
+TEST_P(LoadElsewhere, EachPhotoShowsTheFileItsCatalogueMeantOrNone)
+{
+    const Elsewhere& c = GetParam();
+    TempDir dir;
+    // Each file its own width, to tell which one a photo shows.
+    for (size_t i = 0; i < c.files.size(); ++i) {
+        const wxString name = wxString::FromUTF8(c.files[i]);
+        if (name.Contains("/")) {
+            ASSERT_TRUE(wxFileName::Mkdir(name.BeforeLast('/'), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+        }
+        writePicture(name, int(i) + 2, 3, *wxBLUE);
+    }
+    std::string document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<photos>\n";
+    for (const std::string& img : c.imgs)
+        document += "  <photo><nom>n</nom><img>" + img + "</img></photo>\n";
+    dir.write("photos.xml", document + "</photos>\n");
+    LogCapture log;
+    Catalogue catalogue;
+    ASSERT_TRUE(readCatalogue("photos.xml", catalogue));
+    ASSERT_EQ(catalogue.size(), c.imgs.size());
+    size_t missing = 0;
+    for (size_t i = 0; i < catalogue.size(); ++i) {
+        SCOPED_TRACE(c.imgs[i]);
+        const wxImage& image = catalogue[i]->image;
+        if (c.shows[i].empty()) {
+            EXPECT_FALSE(image.IsOk());
+            EXPECT_TRUE(log.has(wxLOG_Error, "Can't load image from file '" +
+                                                 wxString::FromUTF8(c.imgs[i]) +
+                                                 "': file does not exist."))
+                << log.dump();
+            ++missing;
+            continue;
+        }
+        const auto file = std::find(c.files.begin(), c.files.end(), c.shows[i]);
+        ASSERT_NE(file, c.files.end());
+        ASSERT_TRUE(image.IsOk()) << log.dump();
+        EXPECT_EQ(image.GetWidth(), int(file - c.files.begin()) + 2);
+    }
+    EXPECT_EQ(log.entries.size(), missing) << log.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Elsewhere, LoadElsewhere, testing::ValuesIn(elsewhereTable()));
 
 TEST(ResolvePath, FromAnotherFolder)
 {

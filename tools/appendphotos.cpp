@@ -105,12 +105,12 @@ void XMLCALL onInstruction(void* data, const XML_Char* target, const XML_Char*)
 bool locate(const std::string& document, Layout& layout, std::string& why)
 {
     if (document.size() > size_t(INT_MAX)) {
-        why = "the catalogue is too large";
+        why = "le catalogue est trop grand";
         return false;
     }
     layout.parser = XML_ParserCreate(nullptr);
     if (!layout.parser) {
-        why = "out of memory";
+        why = "mémoire insuffisante";
         return false;
     }
     XML_SetUserData(layout.parser, &layout);
@@ -124,7 +124,7 @@ bool locate(const std::string& document, Layout& layout, std::string& why)
     const bool ok = XML_Parse(layout.parser, document.data(), int(document.size()), XML_TRUE) ==
                     XML_STATUS_OK;
     if (!ok)
-        why = std::string("not well-formed: ") + XML_ErrorString(XML_GetErrorCode(layout.parser));
+        why = std::string("mal formé : ") + XML_ErrorString(XML_GetErrorCode(layout.parser));
     XML_ParserFree(layout.parser);
     layout.parser = nullptr;
     return ok;
@@ -219,14 +219,14 @@ bool appendPhotos(const std::string& document, const std::vector<NewPhoto>& phot
     if (!locate(document, layout, why))
         return false;
     if (layout.rootName != "photos") {
-        why = "its root element is not <photos>";
+        why = "son élément racine n'est pas <photos>";
         return false;
     }
     const std::string encoding = encodingOf(document, layout.encoding);
     const wxCSConv conv(wxString::FromUTF8(encoding));
     std::string probe;
     if (!conv.IsOk() || !encode(conv, "<\r\n>", probe)) {
-        why = "cannot write in its encoding, " + encoding;
+        why = "impossible d'écrire dans son encodage, " + encoding;
         return false;
     }
     if (photos.empty()) {
@@ -294,19 +294,19 @@ bool appendPhotos(const std::string& document, const std::vector<NewPhoto>& phot
         // <photos/> becomes <photos>...</photos>.
         std::string tagEnd;
         if (!encode(conv, "/>", tagEnd)) {
-            why = "cannot write in its encoding, " + encoding;
+            why = "impossible d'écrire dans son encodage, " + encoding;
             return false;
         }
         at = size_t(layout.rootStart + layout.rootStartLength) - tagEnd.size();
         if (document.compare(at, tagEnd.size(), tagEnd) != 0) {
-            why = "cannot find the end of its root element";
+            why = "la fin de son élément racine est introuvable";
             return false;
         }
         replacedLength = tagEnd.size();
         added = ">" + added + (photos.empty() ? "" : nl) + "</" + layout.rootName + ">";
     }
     if (!encode(conv, added, bytes)) {
-        why = "a new photo's text cannot be written in the catalogue's encoding, " + encoding;
+        why = "le texte d'une nouvelle photo ne peut pas s'écrire dans l'encodage du catalogue, " + encoding;
         return false;
     }
     result = document.substr(0, at) + bytes + document.substr(at + replacedLength);
@@ -315,7 +315,7 @@ bool appendPhotos(const std::string& document, const std::vector<NewPhoto>& phot
     Layout check;
     if (!locate(result, check, why) || check.photos != layout.photos + int(photos.size()) ||
         check.rootName != layout.rootName) {
-        why = "adding the photos would not give a catalogue the viewer reads";
+        why = "les photos ajoutées ne donneraient pas un catalogue que le visualiseur lit";
         return false;
     }
     return true;

@@ -42,6 +42,8 @@
 #include "catalogue/check.h"
 #include "catalogue/path.h"
 #include "catalogue/reader.h"
+#include "launchtarget.h"
+#include "load/checkpicture.h"
 #include "memory/budget.h"
 #include "picture/exif.h"
 #include "picture/file.h"
@@ -66,42 +68,71 @@ enum ExitCode
 };
 
 const char usage[] =
-    "Usage: photoviewer-catalogue [--force] FOLDER\n"
-    "  or:  photoviewer-catalogue --update FOLDER\n"
-    "  or:  photoviewer-catalogue --check [FOLDER]\n"
-    "Write FOLDER/photos.xml, the catalogue that photoviewer reads, listing every\n"
-    "picture of FOLDER (with --recursive, of its subfolders too) in the byte order\n"
-    "of the file names.\n"
-    "Each photo gets its file name without extension as label, the file name as\n"
-    "image path, the date it was taken from the Exif data of a JPEG, HEIF, AVIF,\n"
-    "WebP or JPEG XL photo or from a camera raw file when there is one,\n"
-    "and an empty place and theme.\n"
+    "Utilisation : photoviewer-catalogue [--force] DOSSIER\n"
+    "         ou : photoviewer-catalogue --update DOSSIER\n"
+    "         ou : photoviewer-catalogue --check [DOSSIER | DOSSIER/photos.xml]\n"
+    "Écrit DOSSIER/photos.xml, le catalogue que lit photoviewer : chaque image de\n"
+    "DOSSIER (avec --recursive, de ses sous-dossiers aussi), dans l'ordre des octets\n"
+    "des noms de fichiers.\n"
+    "Chaque photo a pour nom celui de son fichier sans extension, pour image le nom\n"
+    "du fichier, pour date celle de la prise de vue, lue dans les données Exif d'une\n"
+    "photo JPEG, HEIF, AVIF, WebP ou JPEG XL ou dans un fichier brut d'appareil photo\n"
+    "quand il en a une, et un lieu et un thème vides.\n"
     "\n"
-    "  -u, --update     add to an existing photos.xml the pictures it does not name\n"
-    "                   yet, after its own photos, keeping everything it holds as it\n"
-    "                   is; photos whose file is gone are named, and kept\n"
-    "  -f, --force      replace an existing photos.xml\n"
-    "      --check      write nothing: report, in French with line and column, each\n"
-    "                   fault of FOLDER/photos.xml (the current folder's by default)\n"
-    "                   that keeps the viewer from showing it all, and each photo\n"
-    "                   whose picture names no file; exit 0 when there is none, 1\n"
-    "                   otherwise\n"
-    "  -r, --recursive  list the pictures of the subfolders too, as paths relative\n"
-    "                   to FOLDER, each folder's names in byte order\n"
-    "  -h, --help       show this help and exit\n"
-    "      --version    show the version and exit\n"
+    "  -u, --update     ajoute à un photos.xml existant les images qu'il ne nomme pas\n"
+    "                   encore, après ses propres photos, en gardant tout ce qu'il\n"
+    "                   contient tel quel ; les photos dont le fichier a disparu sont\n"
+    "                   nommées, et gardées\n"
+    "  -f, --force      remplace un photos.xml existant\n"
+    "      --check      n'écrit rien : dit, avec ligne et colonne, ce que le\n"
+    "                   visualiseur montrerait mal de DOSSIER/photos.xml (celui du\n"
+    "                   dossier courant par défaut) : fichier mal formé, image\n"
+    "                   introuvable ou illisible, nom vide, encodage mal déclaré ;\n"
+    "                   et en remarque ce qu'il montre autrement qu'écrit ; code de\n"
+    "                   sortie 0 sans faute, 1 sinon\n"
+    "  -r, --recursive  liste aussi les images des sous-dossiers, sous des chemins\n"
+    "                   relatifs à DOSSIER, les noms de chaque dossier dans l'ordre\n"
+    "                   des octets\n"
+    "  -h, --help       affiche cette aide et quitte\n"
+    "      --version    affiche la version et quitte\n"
     "\n"
-    "The catalogue replaced by --update or --force is kept as photos.xml~; the one\n"
-    "photos.xml~ held, when it differs, as photos.xml.~N~ (said on standard error).\n"
-    "Photo elements inside XML comments count as named: --update does not add\n"
-    "their pictures again. --recursive skips hidden files and folders, and follows\n"
-    "a link to a folder once.\n"
-    "Progress is shown on standard error when it is a terminal.\n"
+    "Le catalogue que remplace --update ou --force est gardé sous photos.xml~ ;\n"
+    "celui que photos.xml~ contenait, s'il diffère, sous photos.xml.~N~ (dit sur la\n"
+    "sortie d'erreur).\n"
+    "Les photos commentées en XML comptent comme nommées : --update n'ajoute pas\n"
+    "leurs images. --recursive ignore les fichiers et dossiers cachés, liste un\n"
+    "dossier sous son propre chemin et ne suit un lien vers un dossier que s'il est\n"
+    "le seul chemin vers lui.\n"
+    "L'avancement s'affiche sur la sortie d'erreur quand c'est un terminal.\n"
     "\n"
-    "Exit status: 0 when the catalogue was written with every picture, 1 when it\n"
-    "was written but some pictures could not be read or decoded, or some photos\n"
-    "of the catalogue name no file (they are named on standard error), 2 for a\n"
-    "usage error, 3 when nothing was written.\n";
+    "Code de sortie : 0 quand le catalogue est écrit avec toutes les images, 1 quand\n"
+    "il est écrit mais que des images n'ont pu être lues ou décodées, ou que\n"
+    "des photos du catalogue ne nomment aucun fichier (elles sont nommées sur la\n"
+    "sortie d'erreur), 2 pour une erreur d'utilisation, 3 quand rien n'est écrit.\n";
+
+// The system's own text for the errors a maker meets, as a French system
+// says them (glibc's French messages); the process runs in the "C" locale,
+// whose texts are English. Others as the system gives them.
+std::string systemText(int error)
+{
+    switch (error) {
+    case EACCES: return "Permission non accordée";
+    case EPERM: return "Opération non permise";
+    case ENOENT: return "Aucun fichier ou dossier de ce type";
+    case ENOTDIR: return "N'est pas un dossier";
+    case EISDIR: return "est un dossier";
+    case EEXIST: return "Le fichier existe";
+    case ENOSPC: return "Aucun espace disponible sur le périphérique";
+    case EDQUOT: return "Quota de disque dépassé";
+    case EROFS: return "Système de fichiers accessible en lecture seulement";
+    case EIO: return "Erreur d'entrée/sortie";
+    case ENOMEM: return "Impossible d'allouer de la mémoire";
+    case ENAMETOOLONG: return "Nom de fichier trop long";
+    case ELOOP: return "Trop de niveaux de liens symboliques";
+    case EMFILE: return "Trop de fichiers ouverts";
+    default: return std::strerror(error);
+    }
+}
 
 // True when `text` is valid UTF-8; with `xml`, also only made of characters
 // an XML 1.0 document can hold (no control characters but tab, line feed
@@ -375,7 +406,7 @@ Outcome examine(const std::string& path, const std::string& file, LogCollector& 
 {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
-        complain(path, std::string("cannot read: ") + std::strerror(errno));
+        complain(path, "illisible : " + systemText(errno));
         return Outcome::failed;
     }
     if (!S_ISREG(info.st_mode))
@@ -385,7 +416,7 @@ Outcome examine(const std::string& path, const std::string& file, LogCollector& 
     // opening it does not hang; it is then skipped as not a regular file.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        complain(path, std::string("cannot read: ") + std::strerror(errno));
+        complain(path, "illisible : " + systemText(errno));
         return Outcome::failed;
     }
     wxFile owner(fd);   // closes it
@@ -422,7 +453,7 @@ Outcome examine(const std::string& path, const std::string& file, LogCollector& 
         std::string why;
         for (const std::string& m : messages)
             why += (why.empty() ? " (" : "; ") + m;
-        complain(path, "cannot decode the picture" + (why.empty() ? why : why + ")"));
+        complain(path, "image impossible à décoder" + (why.empty() ? why : why + ")"));
         return Outcome::failed;
     }
     // Decoded with a warning: the picture is listed, the warning told with it.
@@ -432,8 +463,8 @@ Outcome examine(const std::string& path, const std::string& file, LogCollector& 
     // The catalogue is UTF-8 XML: a name that is not valid UTF-8 or holds
     // control characters cannot be written in it.
     if (!isText(file, true)) {
-        complain(path, "the file name cannot be written in the catalogue "
-                       "(not UTF-8, or holds control characters)");
+        complain(path, "ce nom de fichier ne peut pas s'écrire dans le catalogue "
+                       "(il n'est pas en UTF-8, ou contient des caractères de contrôle)");
         return Outcome::failed;
     }
 
@@ -621,7 +652,7 @@ private:
 
 std::string systemError(const char* what, int error)
 {
-    return std::string(what) + ": " + std::strerror(error);
+    return std::string(what) + " : " + systemText(error);
 }
 
 // The catalogue, its backups and the maker's temporary files: never
@@ -644,20 +675,55 @@ using FileId = std::pair<dev_t, ino_t>;
 // the path it was listed under.
 using Walked = std::map<FileId, std::string>;
 
+// The folders under `folder` that the walk reaches without a link (hidden
+// ones left out, as the walk leaves them), by device and inode, each with
+// its path from `folder`: a link to one of them is not followed, so that
+// the folder is listed under its own path, which stays when the link goes.
+void realFolders(const std::string& folder, const std::string& relative, Walked& real)
+{
+    const std::string here = relative.empty() ? folder : folder + "/" + relative;
+    DIR* dir = opendir(here.c_str());
+    if (!dir)
+        return;
+    struct stat self;
+    if (fstat(dirfd(dir), &self) != 0 ||
+        !real.emplace(FileId{self.st_dev, self.st_ino}, relative).second) {
+        closedir(dir);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name[0] == '.')
+            continue;   // ".", "..", and hidden
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat info;
+            isFolder = lstat((here + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        }
+        if (isFolder)
+            names.push_back(name);
+    }
+    closedir(dir);
+    for (const std::string& name : names)
+        realFolders(folder, relative.empty() ? name : relative + "/" + name, real);
+}
+
 // The files of `relative` (a folder under `folder`, "" for itself) in
 // byte order of their names, as paths relative to `folder`. Its folders
 // are walked where their names sort when `recursive`, else set aside in
 // `subfolders`. Walking, hidden files and folders are skipped, as file
-// managers hide them, and so are links to folders listed already; each is
-// named on standard error.
+// managers hide them, and so are links to folders listed already and to
+// folders of `real`, the tree's own (realFolders); each is named on
+// standard error.
 bool listFiles(const std::string& folder, const std::string& relative, bool recursive,
                std::vector<std::string>& files, std::vector<std::string>& subfolders, bool& partial,
-               Walked& walked)
+               Walked& walked, const Walked& real)
 {
     const std::string here = relative.empty() ? folder : folder + "/" + relative;
     DIR* dir = opendir(here.c_str());
     if (!dir) {
-        complain(here, systemError("cannot read the folder", errno));
+        complain(here, systemError("dossier illisible", errno));
         return false;
     }
     struct stat self;
@@ -674,7 +740,7 @@ bool listFiles(const std::string& folder, const std::string& relative, bool recu
     const int listError = errno;
     closedir(dir);
     if (listError != 0) {
-        complain(here, systemError("cannot read the folder", listError));
+        complain(here, systemError("dossier illisible", listError));
         return false;
     }
     // std::string compares its characters as unsigned char: byte order.
@@ -687,7 +753,7 @@ bool listFiles(const std::string& folder, const std::string& relative, bool recu
         const bool known = lstat(full.c_str(), &info) == 0;
         const bool isLink = known && S_ISLNK(info.st_mode);
         if (recursive && name[0] == '.') {
-            complain(full, "hidden; skipped");
+            complain(full, "caché ; ignoré");
             continue;
         }
         const bool isFolder = recursive ? stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode)
@@ -700,15 +766,22 @@ bool listFiles(const std::string& folder, const std::string& relative, bool recu
             if (name[0] != '.')
                 subfolders.push_back(path);
         } else {
-            const auto seen = walked.find({info.st_dev, info.st_ino});
-            if (seen != walked.end()) {
-                complain(full, std::string(isLink ? "a link to" : "the same as") + " the folder " +
-                                   (seen->second.empty() ? "of the catalogue"
-                                                         : "listed as " + shown(seen->second)) +
-                                   "; skipped");
+            // Listed already, or to be listed under its own path.
+            const FileId id{info.st_dev, info.st_ino};
+            const auto seen = walked.find(id);
+            const auto own = isLink && seen == walked.end() ? real.find(id) : real.end();
+            const std::string* listedAs = seen != walked.end() ? &seen->second
+                                          : own != real.end() ? &own->second
+                                                              : nullptr;
+            if (listedAs) {
+                complain(full, std::string(isLink ? "un lien vers le dossier "
+                                                  : "le même dossier que celui ") +
+                                   (listedAs->empty() ? "du catalogue"
+                                                      : "listé sous " + shown(*listedAs)) +
+                                   " ; ignoré");
                 continue;
             }
-            if (!listFiles(folder, path, true, files, subfolders, partial, walked))
+            if (!listFiles(folder, path, true, files, subfolders, partial, walked, real))
                 partial = true;
         }
     }
@@ -835,17 +908,17 @@ bool keepReplaced(const std::string& folder, const std::string& target, const st
         if (!held) {
             const std::string numbered = target + ".~" + std::to_string(highest + 1) + "~";
             if (link(simple.c_str(), numbered.c_str()) != 0) {
-                complain(numbered, systemError(("cannot keep the older catalogue of " + simple +
-                                                "; nothing written").c_str(),
+                complain(numbered, systemError(("impossible de garder l'ancien catalogue de " +
+                                                simple + " ; rien n'est écrit").c_str(),
                                                errno));
                 return false;
             }
-            complain(simple, "the older catalogue it held is kept as " + numbered);
+            complain(simple, "l'ancien catalogue qu'il contenait est gardé sous " + numbered);
         }
     }
     TempFile backup(folder, ".photos.xml~");
     if (!backup.isOk() || !backup.commit(old, simple, true, mode)) {
-        complain(simple, systemError("cannot keep the previous catalogue; nothing written",
+        complain(simple, systemError("impossible de garder le catalogue précédent ; rien n'est écrit",
                                      backup.error));
         return false;
     }
@@ -869,16 +942,39 @@ std::vector<std::string> commentedOut(const std::string& document)
     return paths;
 }
 
-// Reports the faults of the catalogue of `folder` in French; the exit
-// status says whether there were any.
-int check(const std::string& folder)
+// Reports the faults of the catalogue that `argument` names, the folder or
+// its photos.xml as photoviewer-open takes them, in French; the exit
+// status says whether there were any but notes.
+int check(const std::string& argument)
 {
+    const LaunchTarget target = resolveTarget(argument);
+    if (target.kind == TargetKind::notCatalogue) {
+        std::printf("« %s » n'est pas un catalogue : le visualiseur ne lit que les fichiers "
+                    "nommés %s.\n",
+                    shown(target.path).c_str(), catalogueName);
+        return exitPartial;
+    }
+    const std::string folder = target.folder.empty() ? argument : target.folder;
     const wxString wxFolder(folder.c_str(), *wxConvFileName);
     const wxString file = wxFolder + "/" + catalogueName;
-    const std::vector<CatalogueFault> faults = checkCatalogue(file, wxFolder);
-    for (const CatalogueFault& fault : faults)
+    registerImageHandlers();   // the formats the viewer reads
+    // What the decoders' libraries write themselves belongs with the file.
+    StderrCapture capture;
+    const PictureCheck decode = [&capture](const wxString& path) {
+        capture.start();
+        PictureVerdict verdict = checkPicture(path);
+        for (const std::string& line : capture.stop())
+            verdict.reports = wxString::FromUTF8(line) + (verdict.reports.empty() ? "" : "; ") +
+                              verdict.reports;
+        return verdict;
+    };
+    const std::vector<CatalogueFault> faults = checkCatalogue(file, wxFolder, decode);
+    bool wrong = false;
+    for (const CatalogueFault& fault : faults) {
         std::printf("%s\n", shown(describeFault(file, fault).ToStdString(wxConvUTF8)).c_str());
-    return faults.empty() ? exitWritten : exitPartial;
+        wrong = wrong || !fault.note;
+    }
+    return wrong ? exitPartial : exitWritten;
 }
 
 struct Options
@@ -898,12 +994,12 @@ int run(const std::string& folder, const Options& options)
     const bool exists = lstat(target.c_str(), &info) == 0;
     const bool keepOld = exists && S_ISREG(info.st_mode) && (options.update || options.replace);
     if (exists && options.update && !keepOld) {
-        complain(target, "is not a regular file; it is left as it is");
+        complain(target, "n'est pas un fichier ordinaire ; il est laissé tel quel");
         return exitNotWritten;
     }
     if (exists && !options.update && !options.replace) {
-        complain(target, "already exists; use --update to add the new pictures to it, "
-                         "or --force to replace it");
+        complain(target, "existe déjà ; --update y ajoute les nouvelles images, "
+                         "--force le remplace");
         return exitNotWritten;
     }
 
@@ -924,8 +1020,8 @@ int run(const std::string& folder, const Options& options)
         std::string why;
         for (const std::string& m : log.take())
             why += (why.empty() ? " (" : "; ") + m;
-        complain(target, "cannot read it to keep a copy" + (why.empty() ? why : why + ")") +
-                             "; left as it is");
+        complain(target, "impossible de le lire pour en garder une copie" +
+                             (why.empty() ? why : why + ")") + " ; il est laissé tel quel");
         return exitNotWritten;
     }
     if (keepOld && options.update) {
@@ -933,12 +1029,12 @@ int run(const std::string& folder, const Options& options)
         if (!parseCatalogueTexts(old, wxTarget, kept)) {
             for (const std::string& m : log.take())
                 why += (why.empty() ? " (" : "; ") + m;
-            complain(target, "the viewer cannot read this catalogue" + (why.empty() ? why : why + ")") +
-                                 "; it is left as it is");
+            complain(target, "le visualiseur ne peut pas lire ce catalogue" +
+                                 (why.empty() ? why : why + ")") + " ; il est laissé tel quel");
             return exitNotWritten;
         }
         if (!appendPhotos(old, {}, unchanged, why)) {
-            complain(target, "cannot add to this catalogue: " + why + "; it is left as it is");
+            complain(target, "impossible d'ajouter à ce catalogue : " + why + " ; il est laissé tel quel");
             return exitNotWritten;
         }
     }
@@ -947,32 +1043,39 @@ int run(const std::string& folder, const Options& options)
         removeStaleTemporaries(folder, runStart);
     std::vector<std::string> files, subfolders;
     bool partial = false;
-    Walked walked;
-    if (!listFiles(folder, "", options.recursive, files, subfolders, partial, walked))
+    Walked walked, real;
+    if (options.recursive)
+        realFolders(folder, "", real);
+    if (!listFiles(folder, "", options.recursive, files, subfolders, partial, walked, real))
         return exitNotWritten;
 
     // The pictures the catalogue names already, found as the viewer finds
     // them: a path written on Windows or in another case names its file.
     std::set<FileId> named;
     std::size_t gone = 0;
+    std::vector<wxString> keptImgs(kept.size());
+    std::transform(kept.begin(), kept.end(), keptImgs.begin(),
+                   [](const PhotoTexts& photo) { return photo.fields[1]; });
+    const ForeignFolders foreign = foreignFoldersOf(keptImgs, wxFolder);
     for (std::size_t i = 0; i < kept.size(); ++i) {
         const wxString& img = kept[i].fields[1];
-        const wxString resolved = resolvePicturePath(img, wxFolder);
+        const wxString resolved = resolvePicturePath(img, wxFolder, foreign);
         const wxString path = resolved.StartsWith("/") ? resolved : wxFolder + "/" + resolved;
         struct stat picture;
         if (!resolved.empty() && wxFileExists(path) && stat(path.fn_str(), &picture) == 0) {
             named.insert({picture.st_dev, picture.st_ino});
         } else {
             ++gone;
-            complain(target, "photo " + std::to_string(i + 1) + " (" +
-                                 shown(kept[i].fields[0].ToStdString(wxConvUTF8)) + "): no file " +
-                                 shown(img.ToStdString(wxConvUTF8)) + "; the photo is kept");
+            complain(target, "photo " + std::to_string(i + 1) + " (« " +
+                                 shown(kept[i].fields[0].ToStdString(wxConvUTF8)) +
+                                 " ») : aucun fichier ne s'appelle « " +
+                                 shown(img.ToStdString(wxConvUTF8)) + " » ; la photo est gardée");
         }
     }
     // Commented out, a photo is named too: the user took it out.
     if (keepOld && options.update) {
         for (const std::string& img : commentedOut(old)) {
-            const wxString resolved = resolvePicturePath(wxString::FromUTF8(img), wxFolder);
+            const wxString resolved = resolvePicturePath(wxString::FromUTF8(img), wxFolder, foreign);
             const wxString path = resolved.StartsWith("/") ? resolved : wxFolder + "/" + resolved;
             struct stat picture;
             if (!resolved.empty() && wxFileExists(path) && stat(path.fn_str(), &picture) == 0)
@@ -991,12 +1094,12 @@ int run(const std::string& folder, const Options& options)
 
     // Before anything is decoded: can the catalogue be written at all?
     if (access(folder.c_str(), W_OK) != 0) {
-        complain(folder, systemError("cannot write in the folder", errno));
+        complain(folder, systemError("impossible d'écrire dans le dossier", errno));
         return exitNotWritten;
     }
     TempFile written(folder, ".photos.xml");
     if (!written.isOk()) {
-        complain(folder, systemError("cannot write in the folder", written.error));
+        complain(folder, systemError("impossible d'écrire dans le dossier", written.error));
         return exitNotWritten;
     }
     removeOnInterrupt(written.name());
@@ -1028,11 +1131,11 @@ int run(const std::string& folder, const Options& options)
         });
         std::string why;
         if (!added.empty() && !appendPhotos(old, added, document, why)) {
-            complain(target, "cannot add to this catalogue: " + why + "; it is left as it is");
+            complain(target, "impossible d'ajouter à ce catalogue : " + why + " ; il est laissé tel quel");
             return exitNotWritten;
         }
     } else if (!serialise(photos, document)) {
-        complain(target, "cannot write the catalogue");
+        complain(target, "impossible d'écrire le catalogue");
         return exitNotWritten;
     }
 
@@ -1052,20 +1155,21 @@ int run(const std::string& folder, const Options& options)
         if (!written.commit(document, target, options.replace || keepOld,
                             keepOld ? oldMode : 0666 & ~mask)) {
             if (written.error == EEXIST)
-                complain(target, "already exists; use --update to add the new pictures to it, "
-                                 "or --force to replace it");
+                complain(target, "existe déjà ; --update y ajoute les nouvelles images, "
+                                 "--force le remplace");
             else
-                complain(target, systemError("cannot write", written.error));
+                complain(target, systemError("impossible d'écrire", written.error));
             return exitNotWritten;
         }
     }
 
     if (keepOld && options.update)
-        std::printf("%s: %zu new photo%s, %zu in all\n", shown(target).c_str(), photos.size(),
-                    photos.size() == 1 ? "" : "s", kept.size() + photos.size());
+        std::printf("%s : %zu nouvelle%s photo%s, %zu en tout\n", shown(target).c_str(),
+                    photos.size(), photos.size() > 1 ? "s" : "", photos.size() > 1 ? "s" : "",
+                    kept.size() + photos.size());
     else
-        std::printf("%s: %zu photo%s\n", shown(target).c_str(), photos.size(),
-                    photos.size() == 1 ? "" : "s");
+        std::printf("%s : %zu photo%s\n", shown(target).c_str(), photos.size(),
+                    photos.size() > 1 ? "s" : "");
 
     // Without --recursive, say where pictures were left out.
     std::size_t withPictures = 0;
@@ -1077,17 +1181,18 @@ int run(const std::string& folder, const Options& options)
     }
     if (withPictures > 0)
         complain(folder + "/" + first,
-                 "holds pictures too" +
-                     (withPictures > 1 ? " (and " + std::to_string(withPictures - 1) +
-                                             " other subfolder" + (withPictures > 2 ? "s" : "") + ")"
+                 "contient aussi des images" +
+                     (withPictures > 1 ? " (ainsi que " + std::to_string(withPictures - 1) +
+                                             (withPictures > 2 ? " autres sous-dossiers)"
+                                                               : " autre sous-dossier)")
                                        : std::string()) +
-                     "; --recursive lists them");
+                     " ; --recursive les liste");
     return partial || gone > 0 ? exitPartial : exitWritten;
 }
 
 int usageError(const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program,
+    std::fprintf(stderr, "%s: %s\nSaisissez « %s --help » pour plus d'informations.\n", program,
                  message.c_str(), program);
     return exitUsage;
 }
@@ -1120,20 +1225,20 @@ int main(int argc, char** argv)
             std::printf("%s %s\n", program, PHOTOVIEWER_VERSION);
             return exitWritten;
         } else {
-            return usageError("unknown option '" + shown(arg) + "'");
+            return usageError("option inconnue « " + shown(arg) + " »");
         }
     }
     if (options.check && (options.replace || options.update || options.recursive))
-        return usageError("--check writes nothing: it takes no other option");
+        return usageError("--check n'écrit rien : il ne prend aucune autre option");
     if (options.check && operands.empty())
         operands.push_back(".");
     if (operands.size() != 1)
-        return usageError(operands.empty() ? "missing FOLDER" : "only one FOLDER is allowed");
+        return usageError(operands.empty() ? "DOSSIER manquant" : "un seul DOSSIER est permis");
 
     // The library without its graphical part: no display is opened.
     wxInitializer initializer;
     if (!initializer.IsOk()) {
-        std::fprintf(stderr, "%s: cannot initialise wxWidgets\n", program);
+        std::fprintf(stderr, "%s: impossible d'initialiser wxWidgets\n", program);
         return exitNotWritten;
     }
     return options.check ? check(operands[0]) : run(operands[0], options);

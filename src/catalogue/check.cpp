@@ -1,16 +1,22 @@
 #include "catalogue/check.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <utility>
+
+#include <sys/stat.h>
 
 #include <expat.h>
 
 #include <wx/filefn.h>
 #include <wx/log.h>
+#include <wx/strconv.h>
 
 #include "catalogue/encoding.h"
 #include "catalogue/path.h"
@@ -25,10 +31,14 @@ struct Where
     int line = 0, column = 0;
 };
 
+// The fields in the reader's order: nom, img, lieu, date, theme.
+const char* const fieldNames[5] = {"nom", "img", "lieu", "date", "theme"};
+
 struct PhotoPlace
 {
-    Where photo, img;
-    bool hasImg = false;
+    Where photo;
+    Where field[5];   // each field element's last start
+    bool has[5] = {false, false, false, false, false};
 };
 
 struct Scan
@@ -60,12 +70,18 @@ void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char**)
         s->root = s->here();
     } else if (s->depth == 2 && s->rootName == "photos") {
         s->inPhoto = std::strcmp(name, "photo") == 0;
-        if (s->inPhoto)
-            s->photos.push_back({s->here(), {}, false});
-    } else if (s->depth == 3 && s->inPhoto && std::strcmp(name, "img") == 0) {
+        if (s->inPhoto) {
+            s->photos.emplace_back();
+            s->photos.back().photo = s->here();
+        }
+    } else if (s->depth == 3 && s->inPhoto) {
         // A field given twice keeps its last value.
-        s->photos.back().img = s->here();
-        s->photos.back().hasImg = true;
+        for (int f = 0; f < 5; ++f) {
+            if (std::strcmp(name, fieldNames[f]) == 0) {
+                s->photos.back().field[f] = s->here();
+                s->photos.back().has[f] = true;
+            }
+        }
     }
 }
 
@@ -186,9 +202,262 @@ private:
     wxLog* previous;
 };
 
+
+wxString photoPrefix(size_t index, const wxString& label)
+{
+    return wxString::Format(wxString::FromUTF8("photo %zu (%s) : "), index + 1, quoted(label));
+}
+
+bool before(const Where& a, const Where& b)
+{
+    return a.line < b.line || (a.line == b.line && a.column <= b.column);
+}
+
+// Whether the encoding named is one byte a character: under it, any byte
+// reads as some character, so UTF-8 text reads as several.
+bool singleByte(const wxString& encoding)
+{
+    const wxString name = encoding.Upper();
+    for (const char* family : {"ISO-8859", "ISO8859", "ISO_8859", "LATIN", "WINDOWS-125", "CP125",
+                               "CP850", "CP437", "KOI8", "MAC"})
+        if (name.StartsWith(family))
+            return true;
+    return false;
+}
+
+// Where the first character of more than one byte starts, when all of
+// `bytes` is valid UTF-8 and holds one; npos otherwise. Text written in a
+// single-byte encoding is almost never valid UTF-8 as well.
+size_t firstUtf8Sequence(const std::string& bytes)
+{
+    size_t first = std::string::npos;
+    for (size_t i = 0; i < bytes.size();) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t more = (c & 0xe0) == 0xc0 ? 1 : (c & 0xf0) == 0xe0 ? 2 : (c & 0xf8) == 0xf0 ? 3 : 0;
+        if (more == 0 || c < 0xc2 || c > 0xf4 || bytes.size() - i <= more)
+            return std::string::npos;
+        for (size_t k = 1; k <= more; ++k)
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xc0) != 0x80)
+                return std::string::npos;
+        if (first == std::string::npos)
+            first = i;
+        i += more + 1;
+    }
+    return first;
+}
+
+// UTF-8 text under a declaration of a single-byte encoding: well-formed,
+// but the viewer would show "NÃ®mes" for "Nîmes". Empty `what` when not.
+CatalogueFault wrongDeclaration(const std::string& bytes, const std::vector<PhotoPlace>& places,
+                                const std::vector<PhotoTexts>& texts)
+{
+    CatalogueFault fault;
+    const wxString encoding = declaredEncoding(bytes);
+    if (!singleByte(encoding))
+        return fault;
+    const size_t at = firstUtf8Sequence(bytes);
+    if (at == std::string::npos)
+        return fault;
+    const size_t lineStart = bytes.rfind('\n', at);
+    fault.line = 1 + int(std::count(bytes.begin(), bytes.begin() + long(at), '\n'));
+    // One byte a character under that declaration.
+    fault.column = int(lineStart == std::string::npos ? at + 1 : at - lineStart);
+    // The word it stands in, as meant and as the viewer would read it.
+    size_t from = at, to = at;
+    const auto inWord = [&](size_t i) { return std::strchr("<>& \t\r\n", bytes[i]) == nullptr; };
+    while (from > 0 && at - from < 40 && inWord(from - 1))
+        --from;
+    while (to < bytes.size() && to - at < 40 && inWord(to))
+        ++to;
+    const std::string word = bytes.substr(from, to - from);
+    const wxString meant = wxString::FromUTF8(word);
+    const wxString read(word.data(), wxCSConv(encoding), word.size());
+    wxString photo;
+    for (size_t i = 0; i < places.size() && i < texts.size(); ++i)
+        if (before(places[i].photo, {fault.line, fault.column}))
+            photo = photoPrefix(i, texts[i].fields[0]);
+    fault.what = photo + wxString::FromUTF8("le fichier se déclare en ") + encoding +
+                 wxString::FromUTF8(", mais ses octets sont de l'UTF-8 : ") + quoted(meant) +
+                 wxString::FromUTF8(" serait lu ") + quoted(read) +
+                 wxString::FromUTF8(" ; déclarez-le en UTF-8 "
+                                    "(<?xml version=\"1.0\" encoding=\"UTF-8\"?>)");
+    return fault;
+}
+
+// How a reading found a picture that its path does not name as written.
+wxString readingSaid(const PictureLookup& lookup)
+{
+    switch (lookup.reading) {
+    case PathReading::trimmed:
+        return wxString::FromUTF8("sans les blancs qui l'entourent");
+    case PathReading::separators:
+        return wxString::FromUTF8("ses « \\ » lus comme séparateurs de dossiers");
+    case PathReading::letterCase:
+        return wxString::FromUTF8("dans une autre casse");
+    case PathReading::fileUrl:
+        return wxString::FromUTF8("le chemin de l'URL file://");
+    case PathReading::normalisation:
+        return wxString::FromUTF8("sous une autre forme Unicode, ou sans points ni espaces finaux");
+    case PathReading::foreignFolder:
+        return quoted(lookup.foreignFolder) +
+               wxString::FromUTF8(" tenant lieu du dossier du catalogue");
+    case PathReading::asWritten:
+        break;
+    }
+    return wxString();
+}
+
+wxString quotedList(const std::vector<wxString>& texts)
+{
+    wxString list;
+    for (size_t i = 0; i < texts.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == texts.size() ? " et " : ", ") + quoted(texts[i]);
+    return list;
+}
+
+// The faults of each photo, and the notes: see checkCatalogue.
+std::vector<CatalogueFault> checkPhotos(const std::vector<PhotoTexts>& texts,
+                                        const std::vector<PhotoPlace>& places,
+                                        const wxString& folder, const PictureCheck& decode)
+{
+    std::vector<CatalogueFault> faults;
+    // The catalogue's foreign folders, as the viewer's load finds them.
+    std::vector<wxString> imgs(texts.size());
+    std::transform(texts.begin(), texts.end(), imgs.begin(),
+                   [](const PhotoTexts& photo) { return photo.fields[1]; });
+    const ForeignFolders foreign = foreignFoldersOf(imgs, folder);
+
+    using FileId = std::pair<dev_t, ino_t>;
+    std::map<FileId, size_t> listed;   // each file's first photo
+    std::map<FileId, PictureVerdict> verdicts;
+    static const char* const fieldSaid[5] = {"le nom", "l'image", "le lieu", "la date",
+                                             "le thème"};
+    for (size_t i = 0; i < texts.size() && i < places.size(); ++i) {
+        const wxString* f = texts[i].fields;
+        const PhotoPlace& place = places[i];
+        const wxString photo = photoPrefix(i, f[0]);
+        const auto add = [&](const Where& at, const wxString& what, bool note) {
+            faults.push_back({at.line, at.column, photo + what, note});
+        };
+
+        // A row of the list that shows nothing.
+        const Where labelAt = place.has[0] ? place.field[0] : place.photo;
+        if (f[0].empty())
+            add(labelAt, wxString::FromUTF8("son nom est vide : sa ligne de la liste ne montre rien"),
+                false);
+        else if (f[0].find_first_not_of(" \t\r\n") == wxString::npos)
+            add(labelAt,
+                wxString::FromUTF8("son nom n'est fait que de blancs : sa ligne de la liste ne "
+                                   "montre rien"),
+                false);
+
+        // Fields carried over: the viewer's way, perhaps not the writer's.
+        if (i > 0) {
+            wxString carried;
+            for (int k = 0; k < 5; ++k)
+                if (!place.has[k] && !f[k].empty())
+                    carried += (carried.empty() ? "" : ", ") + wxString::FromUTF8(fieldSaid[k]) +
+                               " " + quoted(f[k]);
+            if (!carried.empty())
+                add(place.photo,
+                    wxString::FromUTF8("elle reprend de la photo précédente ") + carried +
+                        wxString::FromUTF8(", qu'elle ne donne pas"),
+                    true);
+        }
+
+        const wxString& img = f[1];
+        const Where at = place.has[1] ? place.field[1] : place.photo;
+        if (img.empty()) {
+            add(at, wxString::FromUTF8("elle ne nomme aucune image"), false);
+            continue;
+        }
+        const wxString inherited =
+            place.has[1] ? wxString() : wxString::FromUTF8(" (le nom vient de la photo précédente)");
+        const PictureLookup lookup = lookUpPicture(img, folder, foreign);
+        if (!lookup.found) {
+            wxString what;
+            if (!lookup.several.empty()) {
+                what = wxString::FromUTF8("plusieurs fichiers s'appellent ") + quoted(img) +
+                       wxString::FromUTF8(" : ") + quotedList(lookup.several);
+            } else {
+                what = wxString::FromUTF8("aucun fichier ne s'appelle ") + quoted(img);
+                if (!lookup.foreignFolder.empty() && lookup.mapped.empty())
+                    what += wxString::FromUTF8(" : il est hors de ") + quoted(lookup.foreignFolder) +
+                            wxString::FromUTF8(", le dossier qui tient lieu de celui du catalogue");
+                else if (!lookup.mapped.empty())
+                    what += wxString::FromUTF8(" (") + quoted(lookup.foreignFolder) +
+                            wxString::FromUTF8(" tenant lieu du dossier du catalogue, ce serait ") +
+                            quoted(lookup.mapped) + ")";
+            }
+            add(at, what + inherited, false);
+            continue;
+        }
+        if (lookup.reading != PathReading::asWritten && place.has[1])
+            add(at,
+                quoted(img) + wxString::FromUTF8(" ne nomme aucun fichier tel quel : le visualiseur "
+                                                 "montre ") +
+                    quoted(lookup.path) + ", " + readingSaid(lookup),
+                true);
+
+        const wxString path = lookup.path.StartsWith("/") || folder.empty()
+                                  ? lookup.path
+                                  : folder + "/" + lookup.path;
+        struct stat info;
+        const bool known = stat(path.fn_str(), &info) == 0;
+        const FileId id{known ? info.st_dev : 0, known ? info.st_ino : 0};
+        if (known) {
+            const auto first = listed.emplace(id, i).first;
+            if (first->second != i && place.has[1])
+                add(at,
+                    wxString::Format(wxString::FromUTF8("le même fichier que la photo %zu, "),
+                                     first->second + 1) +
+                        quoted(texts[first->second].fields[0]),
+                    true);
+        }
+        if (!decode)
+            continue;
+        auto verdict = known ? verdicts.find(id) : verdicts.end();
+        if (verdict == verdicts.end())
+            verdict = verdicts.emplace(id, decode(path)).first;
+        const PictureVerdict& v = verdict->second;
+        const wxString why = v.reports.empty() ? wxString() : " (" + v.reports + ")";
+        switch (v.outcome) {
+        case PictureVerdict::Outcome::decoded:
+            break;
+        case PictureVerdict::Outcome::unclaimed:
+            add(at,
+                quoted(lookup.path) +
+                    wxString::FromUTF8(" n'est une image d'aucun format que le visualiseur lit : il "
+                                       "la montrerait vide") +
+                    why,
+                false);
+            break;
+        case PictureVerdict::Outcome::undecodable:
+            add(at,
+                wxString::FromUTF8("le visualiseur ne peut pas décoder ") + quoted(lookup.path) +
+                    wxString::FromUTF8(" : il la montrerait vide") + why,
+                false);
+            break;
+        case PictureVerdict::Outcome::noMemory:
+            add(at,
+                quoted(lookup.path) +
+                    wxString::FromUTF8(" est trop grande pour la mémoire libre : le visualiseur ne "
+                                       "la montrerait pas"),
+                false);
+            break;
+        }
+    }
+    return faults;
+}
+
 }  // namespace
 
-std::vector<CatalogueFault> checkCatalogue(const wxString& file, const wxString& folder)
+std::vector<CatalogueFault> checkCatalogue(const wxString& file, const wxString& folder,
+                                           const PictureCheck& decode)
 {
     std::vector<CatalogueFault> faults;
     const auto fault = [&](int line, int column, const wxString& what) {
@@ -254,6 +523,7 @@ std::vector<CatalogueFault> checkCatalogue(const wxString& file, const wxString&
     XML_ParserFree(scan.parser);
     if (!wellFormed)
         return faults;
+
     if (scan.rootName != "photos") {
         fault(scan.root.line, scan.root.column,
               wxString::FromUTF8("l'élément racine est <") + wxString::FromUTF8(scan.rootName) +
@@ -271,32 +541,19 @@ std::vector<CatalogueFault> checkCatalogue(const wxString& file, const wxString&
             return faults;
         }
     }
-    for (size_t i = 0; i < texts.size() && i < scan.photos.size(); ++i) {
-        const wxString& img = texts[i].fields[1];
-        const PhotoPlace& place = scan.photos[i];
-        const Where at = place.hasImg ? place.img : place.photo;
-        const wxString photo = wxString::Format(wxString::FromUTF8("photo %zu (%s) : "), i + 1,
-                                                quoted(texts[i].fields[0]));
-        if (img.empty()) {
-            fault(at.line, at.column, photo + wxString::FromUTF8("elle ne nomme aucune image"));
-            continue;
-        }
-        const wxString resolved = resolvePicturePath(img, folder);
-        const wxString path =
-            resolved.StartsWith("/") || folder.empty() ? resolved : folder + "/" + resolved;
-        if (!wxFileExists(path))
-            fault(at.line, at.column,
-                  photo + wxString::FromUTF8("aucun fichier ne s'appelle ") + quoted(img) +
-                      (place.hasImg ? wxString()
-                                    : wxString::FromUTF8(" (le nom vient de la photo précédente)")));
-    }
+    const CatalogueFault declaration = wrongDeclaration(bytes, scan.photos, texts);
+    if (!declaration.what.empty())
+        faults.push_back(declaration);
+    const std::vector<CatalogueFault> photoFaults = checkPhotos(texts, scan.photos, folder, decode);
+    faults.insert(faults.end(), photoFaults.begin(), photoFaults.end());
     return faults;
 }
 
 wxString describeFault(const wxString& file, const CatalogueFault& fault)
 {
+    const wxString what = fault.note ? "remarque : " + fault.what : fault.what;
     if (fault.line <= 0)
-        return file + " : " + fault.what;
+        return file + " : " + what;
     return wxString::Format(wxString::FromUTF8("%s, ligne %d, colonne %d : %s"), file, fault.line,
-                            fault.column, fault.what);
+                            fault.column, what);
 }

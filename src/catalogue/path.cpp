@@ -5,31 +5,21 @@
 #include <cstdlib>
 #include <mutex>
 #include <ctime>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include <dirent.h>
-#include <locale.h>
 #include <sys/stat.h>
-#include <wctype.h>
-
-#include <uninorm.h>
 
 #include <wx/filefn.h>
 #include <wx/strconv.h>
 
-namespace {
+#include "catalogue/names.h"
 
-// The process runs in the "C" locale, whose case mapping knows only ASCII;
-// the folding of "É" to "é" needs a Unicode one. C.UTF-8 is built into the
-// C library; without it, ASCII is all that is matched.
-wint_t upper(wint_t c)
-{
-    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
-    return unicode ? towupper_l(c, unicode) : towupper(c);
-}
+namespace {
 
 class Resolver
 {
@@ -43,8 +33,10 @@ public:
     // has no such entry, or several. `loose` also matches names that differ
     // in their Unicode normalisation (macOS stores names decomposed, most
     // other systems precomposed) or in trailing dots and spaces (which
-    // Windows drops from the names it makes).
-    wxString matchCase(const wxString& path, bool loose = false) const
+    // Windows drops from the names it makes). When a component matches
+    // several entries and `several` is given and still empty, it gets them.
+    wxString matchCase(const wxString& path, bool loose = false,
+                       std::vector<wxString>* several = nullptr) const
     {
         if (path.empty())
             return wxString();
@@ -61,8 +53,17 @@ public:
                 continue;
             }
             wxString match;
-            if (!onlyMatchIn(folder.empty() ? wxString(".") : folder, part, loose, match))
+            std::vector<wxString> matches;
+            const bool asked = several && several->empty();
+            if (!onlyMatchIn(folder.empty() ? wxString(".") : folder, part, loose, match,
+                             asked ? &matches : nullptr)) {
+                if (asked) {
+                    std::sort(matches.begin(), matches.end());
+                    std::transform(matches.begin(), matches.end(), std::back_inserter(*several),
+                                   [&done](const wxString& name) { return done + name; });
+                }
                 return wxString();
+            }
             done += match;
         }
         return done;
@@ -81,8 +82,10 @@ private:
     }
 
     // The one entry of `folder` that is `name` but for case (and, `loose`,
-    // normalisation and trailing dots and spaces).
-    bool onlyMatchIn(const wxString& folder, const wxString& name, bool loose, wxString& match) const
+    // normalisation and trailing dots and spaces); all of them in `several`,
+    // when given, if there are more than one.
+    bool onlyMatchIn(const wxString& folder, const wxString& name, bool loose, wxString& match,
+                     std::vector<wxString>* several) const
     {
         // The listings are the process's; pictures are looked for on
         // several threads during a load.
@@ -100,9 +103,18 @@ private:
             listing->looseMade = true;
         }
         const auto& names = loose ? listing->byLoose : listing->byUpper;
-        const auto found = names.find(loose ? looseKey(name) : upperCase(name));
-        if (found == names.end() || found->second.count != 1)
+        const std::wstring key = loose ? looseKey(name) : upperCase(name);
+        const auto found = names.find(key);
+        if (found == names.end())
             return false;
+        if (found->second.count != 1) {
+            if (several)
+                std::copy_if(listing->names.begin(), listing->names.end(),
+                             std::back_inserter(*several), [&](const wxString& entry) {
+                                 return (loose ? looseKey(entry) : upperCase(entry)) == key;
+                             });
+            return false;
+        }
         match = found->second.name;
         return true;
     }
@@ -129,36 +141,8 @@ private:
         std::vector<wxString> names;
     };
 
-    static std::wstring upperCase(const wxString& name)
-    {
-        std::wstring capitals;
-        capitals.reserve(name.length());
-        for (wxUniChar c : name)
-            capitals += wchar_t(upper(wint_t(c.GetValue())));
-        return capitals;
-    }
-
-    // A name as Windows and macOS both see it: composed (NFC), without the
-    // trailing dots and spaces that Windows ignores, in capitals. A name
-    // made only of dots and spaces is kept whole.
-    static std::wstring looseKey(const wxString& name)
-    {
-        wxString trimmed = name;
-        while (!trimmed.empty() && (trimmed.GetChar(trimmed.length() - 1) == '.' ||
-                                    trimmed.GetChar(trimmed.length() - 1) == ' '))
-            trimmed.RemoveLast();
-        if (trimmed.empty())
-            trimmed = name;
-        const wxScopedCharBuffer utf8 = trimmed.utf8_str();
-        size_t length = 0;
-        uint8_t* const composed = u8_normalize(
-            UNINORM_NFC, reinterpret_cast<const uint8_t*>(utf8.data()), utf8.length(), nullptr, &length);
-        if (composed) {
-            trimmed = wxString::FromUTF8(reinterpret_cast<const char*>(composed), length);
-            free(composed);
-        }
-        return upperCase(trimmed);
-    }
+    static std::wstring upperCase(const wxString& name) { return upperCaseName(name); }
+    static std::wstring looseKey(const wxString& name) { return looseNameKey(name); }
 
     static Listing* listingOf(const wxString& folder)
     {
@@ -284,104 +268,137 @@ bool localFileUrlPath(const wxString& text, wxString& path)
     return !path.empty();
 }
 
-// A path that names a file of some machine from its root: a POSIX path, a
-// Windows path with a drive letter ("C:/...", its backslashes already made
-// separators) or a share ("//serveur/photos/..."). Its components after the
-// root, in `parts`.
-bool absoluteParts(const wxString& path, std::vector<wxString>& parts)
+// The path that the readings of another machine's path start from: `img`
+// without the white space around it, its backslashes made separators, and
+// of a file:// URL of this machine, its path.
+wxString readable(const wxString& img)
 {
-    wxString rest;
-    if (path.StartsWith("/"))
-        rest = path.Mid(1);
-    else if (path.length() >= 3 && path[0].IsAscii() && isalpha(int(path[0].GetValue())) && path[1] == ':' && path[2] == '/')
-        rest = path.Mid(3);
-    else
-        return false;
-    parts.clear();
-    wxString part;
-    for (wxUniChar c : rest) {
-        if (c == '/') {
-            if (!part.empty())
-                parts.push_back(part);
-            part.clear();
-        } else {
-            part += c;
-        }
+    wxString text = img;
+    text.Trim(true).Trim(false);
+    text.Replace("\\", "/");
+    wxString urlPath;
+    return localFileUrlPath(text, urlPath) ? urlPath : text;
+}
+
+// The readings that keep to the folders the path itself names; true when
+// one of them names a file.
+bool lookUpHere(const wxString& img, const Resolver& resolver, PictureLookup& lookup)
+{
+    lookup.path = img;
+    if (resolver.isFile(img)) {
+        lookup.found = true;
+        return true;
     }
-    if (!part.empty())
-        parts.push_back(part);
-    return !parts.empty();
-}
-
-}
-
-wxString resolvePicturePath(const wxString& img, const wxString& base)
-{
-    const Resolver resolver(base);
-    if (resolver.isFile(img))
-        return img;
-
     // Each step is tried only when it changes something; the folders are
     // listed only when the cheaper readings have named nothing.
     wxString tried = img;
-    const auto names = [&](const wxString& candidate) {
+    const auto names = [&](const wxString& candidate, PathReading reading) {
         if (candidate == tried)
             return false;
         tried = candidate;
-        return resolver.isFile(candidate);
+        if (!resolver.isFile(candidate))
+            return false;
+        lookup.path = candidate;
+        lookup.found = true;
+        lookup.reading = reading;
+        lookup.several.clear();
+        return true;
     };
 
     wxString text = img;
     text.Trim(true).Trim(false);   // spaces, tabs, line breaks
-    if (names(text))
-        return text;
+    if (names(text, PathReading::trimmed))
+        return true;
     text.Replace("\\", "/");
-    if (names(text))
-        return text;
-    const wxString matched = resolver.matchCase(text);
-    if (names(matched))
-        return matched;
+    if (names(text, PathReading::separators))
+        return true;
+    if (names(resolver.matchCase(text, false, &lookup.several), PathReading::letterCase))
+        return true;
     wxString urlPath;
     const bool url = localFileUrlPath(text, urlPath);
     if (url) {
-        if (names(urlPath))
-            return urlPath;
-        const wxString urlMatched = resolver.matchCase(urlPath);
-        if (names(urlMatched))
-            return urlMatched;
+        if (names(urlPath, PathReading::fileUrl))
+            return true;
+        if (names(resolver.matchCase(urlPath, false, &lookup.several), PathReading::fileUrl))
+            return true;
     }
 
     // Names that differ from the file's only in their normalisation or in
     // trailing dots and spaces.
     const wxString path = url ? urlPath : text;
-    const wxString loose = resolver.matchCase(path, true);
-    if (names(loose))
-        return loose;
+    return names(resolver.matchCase(path, true, &lookup.several), PathReading::normalisation);
+}
+
+// The file that `relative`, a path under the resolver's folder, names
+// there as it is, in another case, or under another normalisation.
+wxString findUnder(const wxString& relative, const Resolver& resolver,
+                   std::vector<wxString>* several)
+{
+    if (resolver.isFile(relative))
+        return relative;
+    for (bool loose : {false, true}) {
+        const wxString found = resolver.matchCase(relative, loose, several);
+        if (resolver.isFile(found))
+            return found;
+    }
+    return wxString();
+}
+
+}
+
+ForeignFolders foreignFoldersOf(const std::vector<wxString>& imgs, const wxString& base)
+{
+    const Resolver resolver(base);
+    std::vector<ForeignPath> paths;
+    for (const wxString& img : imgs) {
+        // Only an absolute path can be another machine's: the others cost
+        // nothing here.
+        ForeignPath path;
+        if (!readForeignPath(readable(img), path))
+            continue;
+        PictureLookup here;
+        if (!lookUpHere(img, resolver, here))
+            paths.push_back(std::move(path));
+    }
+    return ForeignFolders(paths, [&resolver](const wxString& relative) {
+        return findUnder(relative, resolver, nullptr);
+    });
+}
+
+PictureLookup lookUpPicture(const wxString& img, const wxString& base, const ForeignFolders& foreign)
+{
+    const Resolver resolver(base);
+    PictureLookup lookup;
+    if (lookUpHere(img, resolver, lookup))
+        return lookup;
 
     // A path of another machine, or of this one before its folder was
-    // copied: the longest trailing part of it that names exactly one file
-    // under the catalogue's folder, read as above. A trailing part that
-    // climbs out of that folder is never tried.
-    std::vector<wxString> parts;
-    if (!absoluteParts(path, parts))
-        return img;
-    // No real path is nested deeper than this; a longer one (a hostile
-    // catalogue's) would cost a listing per component for every tail.
-    constexpr size_t deepest = 32;
-    size_t first = parts.size();
-    while (first > 0 && parts[first - 1] != ".." && parts.size() - first < deepest)
-        --first;
-    for (size_t from = first; from < parts.size(); ++from) {
-        wxString tail = parts[from];
-        for (size_t i = from + 1; i < parts.size(); ++i)
-            tail += '/' + parts[i];
-        if (names(tail))
-            return tail;
-        for (bool looser : {false, true}) {
-            const wxString found = resolver.matchCase(tail, looser);
-            if (names(found))
-                return found;
-        }
+    // copied: only by the folder that stands for the catalogue's.
+    ForeignPath path;
+    if (!readForeignPath(readable(img), path))
+        return lookup;
+    lookup.foreignFolder = foreign.folderOf(path.root);
+    wxString relative;
+    if (!foreign.map(path, relative))
+        return lookup;
+    lookup.mapped = relative;
+    lookup.several.clear();
+    const wxString found = findUnder(relative, resolver, &lookup.several);
+    if (!found.empty()) {
+        lookup.path = found;
+        lookup.found = true;
+        lookup.reading = PathReading::foreignFolder;
+        lookup.several.clear();
     }
-    return img;
+    return lookup;
+}
+
+wxString resolvePicturePath(const wxString& img, const wxString& base, const ForeignFolders& foreign)
+{
+    return lookUpPicture(img, base, foreign).path;
+}
+
+wxString resolvePicturePath(const wxString& img, const wxString& base)
+{
+    return resolvePicturePath(img, base, foreignFoldersOf({img}, base));
 }

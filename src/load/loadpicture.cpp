@@ -38,7 +38,13 @@ DecodeNeed decodeNeed(wxImageHandler* handler, PictureFile& picture, uint64_t le
 
 PictureLoad loadPicture(wxImage& image, const wxString& img, wxString* found)
 {
-    const wxString path = resolvePicturePath(img);   // as its catalogue meant it
+    return loadPicture(image, img, foreignFoldersOf({img}), found);
+}
+
+PictureLoad loadPicture(wxImage& image, const wxString& img, const ForeignFolders& foreign,
+                        wxString* found)
+{
+    const wxString path = resolvePicturePath(img, wxString(), foreign);   // as its catalogue meant it
     // wxFileExists is false for directories, FIFOs and devices too, so the
     // decoder is never handed something that would block or is not a file.
     if (!wxFileExists(path)) {

@@ -6,6 +6,7 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
+#include "catalogue/foreignfolders.h"
 #include "picture/file.h"
 #include "picture/sized.h"
 
@@ -27,7 +28,13 @@ DecodeNeed decodeNeed(wxImageHandler* handler, PictureFile& picture, std::uint64
 // Decodes the picture file at `path` into `image` with the first registered
 // image handler that recognises its content, when the memory it needs is
 // there. Reports, through the log, a missing file (error) or content no
-// handler recognises (warning). The file found for `path` goes to `found`.
+// handler recognises (warning). `path` is read as its catalogue meant it
+// (resolvePicturePath), with `foreign` the catalogue's foreign folders; the
+// file found for it goes to `found`.
+PictureLoad loadPicture(wxImage& image, const wxString& path, const ForeignFolders& foreign,
+                        wxString* found = nullptr);
+
+// The same for a catalogue of this one picture.
 PictureLoad loadPicture(wxImage& image, const wxString& path, wxString* found = nullptr);
 
 #endif

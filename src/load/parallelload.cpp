@@ -9,8 +9,9 @@
 #include "memory/allocationwatch.h"
 #include "memory/budget.h"
 
-ParallelDecoder::ParallelDecoder(std::vector<wxString> paths, std::size_t threads)
-    : paths(std::move(paths)), grants(MemoryBudget::process()), ahead(2 * threads),
+ParallelDecoder::ParallelDecoder(std::vector<wxString> paths, const ForeignFolders& foreign,
+                                 std::size_t threads)
+    : paths(std::move(paths)), foreign(foreign), grants(MemoryBudget::process()), ahead(2 * threads),
       done(this->paths.size()), ready(this->paths.size(), false)
 {
     // Pictures under 32 MB, the most the C library allows here, come from
@@ -71,7 +72,7 @@ void ParallelDecoder::work()
             // As the GUI thread's load has: a decoding's reports held back
             // while it runs, dropped when it ran out of memory.
             const DecodeLog log;
-            picture->outcome = loadPicture(picture->image, paths[index], &picture->path);
+            picture->outcome = loadPicture(picture->image, paths[index], foreign, &picture->path);
         } catch (const std::bad_alloc&) {
             picture->image.Destroy();
             picture->outcome = PictureLoad::noMemory;

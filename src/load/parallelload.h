@@ -11,6 +11,7 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
+#include "catalogue/foreignfolders.h"
 #include "load/loadpicture.h"
 #include "load/reportqueue.h"
 #include "memory/grants.h"
@@ -36,8 +37,9 @@ struct DecodedPicture
 class ParallelDecoder
 {
 public:
-    // `paths` are the pictures' img texts, each the decoder's own copy.
-    ParallelDecoder(std::vector<wxString> paths, std::size_t threads);
+    // `paths` are the pictures' img texts, each the decoder's own copy;
+    // `foreign`, the catalogue's foreign folders, only read meanwhile.
+    ParallelDecoder(std::vector<wxString> paths, const ForeignFolders& foreign, std::size_t threads);
     ~ParallelDecoder();   // stops and waits for the pictures in hand
     ParallelDecoder(const ParallelDecoder&) = delete;
     ParallelDecoder& operator=(const ParallelDecoder&) = delete;
@@ -59,6 +61,7 @@ private:
     void work();
 
     const std::vector<wxString> paths;
+    const ForeignFolders& foreign;
     OrderedGrants grants;
     std::mutex mutex;
     std::condition_variable finished;   // a picture decoded

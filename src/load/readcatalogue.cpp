@@ -5,6 +5,7 @@
 #include <wx/log.h>
 #include <wx/translation.h>
 
+#include "catalogue/path.h"
 #include "catalogue/reader.h"
 #include "load/loadpicture.h"
 #include "load/parallelload.h"
@@ -77,6 +78,12 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
 
     // Only a well-formed catalogue gets records: decoding starts here.
     const size_t total = photos.size();
+    // Paths of another machine are read by the whole catalogue's evidence.
+    std::vector<wxString> imgs(total);
+    std::transform(photos.begin(), photos.end(), imgs.begin(),
+                   [](const PhotoTexts& photo) { return photo.fields[1]; });
+    const ForeignFolders foreign = foreignFoldersOf(imgs);
+    std::vector<wxString>().swap(imgs);
     const size_t threads =
         threadsWithin(std::min(loadThreads(), total), systemMemoryRoom(), MemoryBudget::reserve);
     if (threads > 1) {
@@ -87,7 +94,7 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
             paths.emplace_back(photo.fields[1].wc_str());
             wxString().swap(photo.fields[1]);
         }
-        ParallelDecoder decoder(std::move(paths), threads);
+        ParallelDecoder decoder(std::move(paths), foreign, threads);
         if (decoder.threads() != 0) {
             readDecoded(photos, decoder, decodeLog, catalogue, observer);
             return true;
@@ -107,7 +114,7 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
         if (stopped == 0 && observer && !observer(i, total, f[0]))
             stopped = total - i;
         auto photo = std::make_unique<Photo>(int(i), f[0], f[2], f[3], f[4]);
-        if (stopped == 0 && loadPicture(photo->image, f[1], &photo->path) == PictureLoad::noMemory) {
+        if (stopped == 0 && loadPicture(photo->image, f[1], foreign, &photo->path) == PictureLoad::noMemory) {
             ++noMemory;
             // The summary below counts it; which photo it was is told here,
             // for whoever asks the log for details.

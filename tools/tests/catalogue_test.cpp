@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -391,11 +392,11 @@ TEST_F(Folder, CommandLine)
         {{"--frobnicate", folder}, 2, ""},
         {{"-x", folder}, 2, ""},
         {{folder, folder}, 2, ""},
-        {{"--help"}, 0, "Usage: photoviewer-catalogue [--force] FOLDER\n"},
+        {{"--help"}, 0, "Utilisation : photoviewer-catalogue [--force] DOSSIER\n"},
         {{"--version"}, 0, "photoviewer-catalogue " PHOTOVIEWER_VERSION "\n"},
         {{(base / "absent").string()}, 3, ""},
         {{(dir / "un.png").string()}, 3, ""},
-        {{"--", "-dossier"}, 0, "-dossier/photos.xml: 1 photo\n"},
+        {{"--", "-dossier"}, 0, "-dossier/photos.xml : 1 photo\n"},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -464,15 +465,16 @@ TEST_F(Folder, UpdateKeepsEveryByteOfTheCatalogueAndAddsTheNewPictures)
 
     // Written; the gone photo named, and kept.
     EXPECT_EQ(run.code, 1) << run.err;
-    EXPECT_NE(run.err.find("photos.xml: photo 2 (Perdue): no file perdue.jpg; the photo is kept\n"),
+    EXPECT_NE(run.err.find("photos.xml: photo 2 (\xc2\xab Perdue \xc2\xbb) : aucun fichier ne s'appelle \xc2\xab "
+                           "perdue.jpg \xc2\xbb ; la photo est gard\xc3\xa9" "e\n"),
               std::string::npos)
         << run.err;
     // And, the pictures of the subfolder being left out, a hint.
-    EXPECT_NE(run.err.find("/vacances: holds pictures too; --recursive lists them\n"),
+    EXPECT_NE(run.err.find("/vacances: contient aussi des images ; --recursive les liste\n"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
-    EXPECT_NE(run.out.find("3 new photos, 6 in all"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("3 nouvelles photos, 6 en tout"), std::string::npos) << run.out;
 
     // Every old byte where it was: the new photos go before the closing tag.
     const std::string now = readText(dir / "photos.xml");
@@ -540,7 +542,7 @@ TEST_F(Folder, UpdateKeepsEveryByteOfTheCatalogueAndAddsTheNewPictures)
     fs::remove(dir / "photos.xml~");
     const Result again = runMaker({"-u", dir.string()}, base);
     EXPECT_EQ(again.code, 1) << again.err;
-    EXPECT_NE(again.out.find("0 new photos, 6 in all"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("0 nouvelle photo, 6 en tout"), std::string::npos) << again.out;
     EXPECT_EQ(readText(dir / "photos.xml"), now);
     EXPECT_FALSE(fs::exists(dir / "photos.xml~"));
 }
@@ -640,7 +642,7 @@ TEST_F(Folder, UpdateLeavesACatalogueThatIsNotARegularFileAloneAtOnce)
             fs::create_symlink("/dev/zero", catalogue);
         const Result run = runMaker({"--update", dir.string()}, base);
         EXPECT_EQ(run.code, 3);
-        EXPECT_NE(run.err.find("is not a regular file; it is left as it is"), std::string::npos)
+        EXPECT_NE(run.err.find("n'est pas un fichier ordinaire ; il est laiss\xc3\xa9 tel quel"), std::string::npos)
             << run.err;
         const fs::file_status status = fs::symlink_status(catalogue);
         EXPECT_TRUE(fifo ? fs::is_fifo(status) : fs::is_symlink(status));
@@ -673,7 +675,7 @@ TEST_F(Folder, RecursiveListsTheSubfoldersWhereTheirNamesSort)
     EXPECT_EQ(imagePaths(dir / "photos.xml"),
               (std::vector<std::string>{"a.png", "b-x.png", "b0.png"}));
     // The hint names a subfolder that holds pictures, and how to list them.
-    EXPECT_NE(flat.err.find("/B: holds pictures too (and 1 other subfolder); --recursive"),
+    EXPECT_NE(flat.err.find("/B: contient aussi des images (ainsi que 1 autre sous-dossier) ; --recursive"),
               std::string::npos)
         << flat.err;
 
@@ -681,7 +683,7 @@ TEST_F(Folder, RecursiveListsTheSubfoldersWhereTheirNamesSort)
     EXPECT_EQ(deep.code, 0) << deep.err;
     // The link's folder is listed once, under its own name.
     EXPECT_EQ(deep.err, "photoviewer-catalogue: " + (dir / "lien").string() +
-                            ": a link to the folder listed as b; skipped\n");
+                            ": un lien vers le dossier list\xc3\xa9 sous b ; ignor\xc3\xa9\n");
     std::vector<std::string> paths;
     for (const auto& t : tree)
         paths.push_back(t.path);
@@ -729,17 +731,44 @@ TEST_F(Folder, RecursiveSkipsHiddenEntriesAndFollowsFolderLinksOnce)
               (std::vector<std::string>{"album/plage.png", "port/port.png", "raccourci.png"}));
     const std::string said = "photoviewer-catalogue: " + dir.string() + "/";
     for (const std::string& line :
-         {said + ".dotfile.png: hidden; skipped\n", said + ".thumbnails: hidden; skipped\n",
-          said + "album/.cache: hidden; skipped\n",
-          said + "album/boucle: a link to the folder of the catalogue; skipped\n",
-          said + "ici: a link to the folder of the catalogue; skipped\n"})
+         {said + ".dotfile.png: cach\xc3\xa9 ; ignor\xc3\xa9\n", said + ".thumbnails: cach\xc3\xa9 ; ignor\xc3\xa9\n",
+          said + "album/.cache: cach\xc3\xa9 ; ignor\xc3\xa9\n",
+          said + "album/boucle: un lien vers le dossier du catalogue ; ignor\xc3\xa9\n",
+          said + "ici: un lien vers le dossier du catalogue ; ignor\xc3\xa9\n"})
         EXPECT_NE(run.err.find(line), std::string::npos) << line << " not in:\n" << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 5) << run.err;
 
     // Without --recursive, a hidden folder is not hinted at.
     const Result flat = runMaker({"-f", dir.string()}, base);
     EXPECT_EQ(flat.err.find(".thumbnails"), std::string::npos) << flat.err;
-    EXPECT_NE(flat.err.find("/album: holds pictures too"), std::string::npos) << flat.err;
+    EXPECT_NE(flat.err.find("/album: contient aussi des images"), std::string::npos) << flat.err;
+}
+
+TEST_F(Folder, RecursiveListsAFolderUnderItsOwnPathAndUnderALinkOnlyWhenNoOtherWayIn)
+{
+    const std::string png = picture(wxBITMAP_TYPE_PNG, 2, 1);
+    for (const char* path : {"2023/a.png", "2024/c.png", ".cache/d.png"}) {
+        fs::create_directories((dir / path).parent_path());
+        writeBytes(dir / path, png);
+    }
+    // Met before the folder it reaches, which lies in the tree: skipped.
+    fs::create_directory_symlink("../2024", dir / "2023" / "link2024");
+    // The only way into a hidden folder: followed.
+    fs::create_directory_symlink(".cache", dir / "cache");
+
+    const Result run = runMaker({"-r", dir.string()}, base);
+    EXPECT_EQ(run.code, 0) << run.err;
+    const std::vector<std::string> listed = {"2023/a.png", "2024/c.png", "cache/d.png"};
+    EXPECT_EQ(imagePaths(dir / "photos.xml"), listed);
+    EXPECT_NE(run.err.find(dir.string() + "/2023/link2024: un lien vers le dossier list\xc3\xa9 sous 2024 ; ignor\xc3\xa9\n"),
+              std::string::npos)
+        << run.err;
+
+    // The link gone, no photo is lost.
+    fs::remove(dir / "2023" / "link2024");
+    const Result again = runMaker({"-u", "-r", dir.string()}, base);
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(imagePaths(dir / "photos.xml"), listed);
 }
 
 // The files of the folder that hold `text`.
@@ -798,7 +827,7 @@ TEST_F(Folder, NoRunLosesAText)
     writeBytes(dir / "deux.png", picture(wxBITMAP_TYPE_PNG, 4, 2));
     const Result second = saidOf(run({"--force"}));
     EXPECT_EQ(second.err, "photoviewer-catalogue: " + (dir / "photos.xml~").string() +
-                              ": the older catalogue it held is kept as " +
+                              ": l'ancien catalogue qu'il contenait est gard\xc3\xa9 sous " +
                               (dir / "photos.xml.~1~").string() + "\n");
     EXPECT_EQ(holding(dir, "S\xc3\xa8te"), (std::vector<std::string>{"photos.xml.~1~"}));
 
@@ -851,7 +880,7 @@ TEST_F(Folder, UpdateKnowsThePicturesNamedAsTheViewerFindsThemAndTheOnesCommente
 
     const Result run = runMaker({"--update", dir.string()}, base);
     EXPECT_EQ(run.code, 0) << run.err;
-    EXPECT_NE(run.out.find("1 new photo, 3 in all"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("1 nouvelle photo, 3 en tout"), std::string::npos) << run.out;
     EXPECT_EQ(imagePaths(dir / "photos.xml"),
               (std::vector<std::string>{"caf\xc3\xa9.png", "C:\\Users\\Marie\\Vacances\\plage.png",
                                         "neuve.png"}));
@@ -864,7 +893,37 @@ TEST_F(Folder, UpdateKnowsThePicturesNamedAsTheViewerFindsThemAndTheOnesCommente
 
     // Nothing comes back at the next run.
     const Result again = runMaker({"--update", dir.string()}, base);
-    EXPECT_NE(again.out.find("0 new photos, 3 in all"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("0 nouvelle photo, 3 en tout"), std::string::npos) << again.out;
+}
+
+TEST_F(Folder, UpdateFindsPathsOfAnotherMachineAsTheViewerDoes)
+{
+    // Written on Windows; Vacances copied into the catalogue's folder,
+    // Noel not: its IMG_0001.png is not this folder's.
+    writeBytes(dir / "IMG_0001.png", picture(wxBITMAP_TYPE_PNG, 2, 1));
+    writeBytes(dir / "IMG_0002.png", picture(wxBITMAP_TYPE_PNG, 3, 1));
+    writeBytes(dir / "IMG_0003.png", picture(wxBITMAP_TYPE_PNG, 4, 1));
+    const std::string old =
+        "<photos>\n"
+        "  <photo><nom>Plage</nom><img>C:\\Users\\x\\Pictures\\Vacances\\IMG_0001.png</img></photo>\n"
+        "  <photo><nom>Sapin</nom><img>C:\\Users\\x\\Pictures\\Noel\\IMG_0001.png</img></photo>\n"
+        "  <photo><nom>Dune</nom><img>C:\\Users\\x\\Pictures\\Vacances\\IMG_0002.png</img></photo>\n"
+        "</photos>\n";
+    writeBytes(dir / "photos.xml", old);
+    const Result run = runMaker({"--update", dir.string()}, base);
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_EQ(run.err, "photoviewer-catalogue: " + (dir / "photos.xml").string() +
+                           ": photo 2 (\xc2\xab Sapin \xc2\xbb) : aucun fichier ne s'appelle \xc2\xab "
+                           "C:\\Users\\x\\Pictures\\Noel\\IMG_0001.png \xc2\xbb ; la photo est "
+                           "gard\xc3\xa9" "e\n");
+    EXPECT_NE(run.out.find("1 nouvelle photo, 4 en tout"), std::string::npos) << run.out;
+    EXPECT_EQ(imagePaths(dir / "photos.xml").back(), "IMG_0003.png");
+    Catalogue catalogue;
+    ASSERT_TRUE(readBack(dir, catalogue));
+    ASSERT_EQ(catalogue.size(), 4u);
+    EXPECT_EQ(catalogue[0]->image.GetSize(), wxSize(2, 1));
+    EXPECT_FALSE(catalogue[1]->image.IsOk());
+    EXPECT_EQ(catalogue[2]->image.GetSize(), wxSize(3, 1));
 }
 
 TEST_F(Folder, CheckReportsInFrenchWhereTheViewerWouldFail)
@@ -877,6 +936,8 @@ TEST_F(Folder, CheckReportsInFrenchWhereTheViewerWouldFail)
         const char* what;
         std::string document;
         std::string report;   // "" : a sound catalogue
+        int code = 1;
+        long lines = 1;
     } cases[] = {
         {"a bare ampersand",
          head + "  <photo>\n    <nom>Rock & Roll</nom>\n    <img>un.png</img>\n  </photo>\n</photos>\n",
@@ -893,10 +954,18 @@ TEST_F(Folder, CheckReportsInFrenchWhereTheViewerWouldFail)
                 "fichier ne s'appelle \xc2\xab perdue.jpg \xc2\xbb\n"},
         {"another root", "<albums><photo><nom>x</nom></photo></albums>",
          file + ", ligne 1, colonne 1 : l'\xc3\xa9l\xc3\xa9ment racine est <albums>, et non <photos>"},
+        // Shown whole, but not as written: said, as notes.
         {"a sound catalogue, paths written elsewhere",
          head + "  <photo>\n    <nom>un</nom>\n    <img>C:\\Photos\\UN.PNG</img>\n  </photo>\n"
                 "  <photo><nom>deux</nom></photo>\n</photos>\n",
-         ""},
+         file + ", ligne 5, colonne 5 : remarque : photo 1 (\xc2\xab un \xc2\xbb) : \xc2\xab "
+                "C:\\Photos\\UN.PNG \xc2\xbb ne nomme aucun fichier tel quel : le visualiseur montre "
+                "\xc2\xab un.png \xc2\xbb, \xc2\xab C:/Photos \xc2\xbb tenant lieu du dossier du "
+                "catalogue\n" +
+             file + ", ligne 7, colonne 3 : remarque : photo 2 (\xc2\xab deux \xc2\xbb) : elle "
+                    "reprend de la photo pr\xc3\xa9" "c\xc3\xa9" "dente l'image \xc2\xab "
+                    "C:\\Photos\\UN.PNG \xc2\xbb, qu'elle ne donne pas\n",
+         0, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -907,9 +976,9 @@ TEST_F(Folder, CheckReportsInFrenchWhereTheViewerWouldFail)
             EXPECT_EQ(r.code, 0);
             EXPECT_EQ(r.out, "");
         } else {
-            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.code, c.code);
             EXPECT_EQ(r.out.rfind(c.report, 0), 0u) << r.out;
-            EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+            EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), c.lines) << r.out;
         }
         // It writes nothing.
         EXPECT_EQ(readText(dir / "photos.xml"), c.document);
@@ -921,6 +990,131 @@ TEST_F(Folder, CheckReportsInFrenchWhereTheViewerWouldFail)
     EXPECT_EQ(none.code, 1);
     EXPECT_EQ(none.out, "./photos.xml : fichier introuvable\n");
     EXPECT_EQ(runMaker({"--check", "--force", dir.string()}, base).code, 2);
+}
+
+// Each slip of a hand-edited catalogue: the line --check gives it, its exit
+// status, and what the viewer then shows.
+TEST_F(Folder, CheckFindsEachSlipTheViewerWouldShow)
+{
+    const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<photos>\n";
+    const std::string png = picture(wxBITMAP_TYPE_PNG, 3, 2);
+    // A PNG's signature and header chunk, then nothing a decoder can read.
+    const std::string broken = png.substr(0, 33) + std::string(40, 'x');
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string document;
+        std::string line;   // the one line expected, after the catalogue's name
+        int code;
+        // What the viewer shows of it.
+        std::function<void(const Catalogue&)> shows;
+    } cases[] = {
+        {"a missing file",
+         {},
+         utf8 + "<photo><nom>a</nom><img>absent.png</img></photo>\n</photos>\n",
+         ", ligne 3, colonne 20 : photo 1 (\xc2\xab a \xc2\xbb) : aucun fichier ne s'appelle \xc2\xab "
+         "absent.png \xc2\xbb",
+         1, [](const Catalogue& c) { EXPECT_FALSE(c[0]->image.IsOk()); }},
+        {"a file no decoder claims",
+         {{"notes.png", "pas une image\n"}},
+         utf8 + "<photo><nom>a</nom><img>notes.png</img></photo>\n</photos>\n",
+         ", ligne 3, colonne 20 : photo 1 (\xc2\xab a \xc2\xbb) : \xc2\xab notes.png \xc2\xbb n'est "
+         "une image d'aucun format que le visualiseur lit : il la montrerait vide (No handler found "
+         "for image type.)",
+         1, [](const Catalogue& c) { EXPECT_FALSE(c[0]->image.IsOk()); }},
+        {"a file its decoder cannot decode",
+         {{"casse.png", broken}},
+         utf8 + "<photo><nom>a</nom><img>casse.png</img></photo>\n</photos>\n",
+         ", ligne 3, colonne 20 : photo 1 (\xc2\xab a \xc2\xbb) : le visualiseur ne peut pas "
+         "d\xc3\xa9" "coder \xc2\xab casse.png \xc2\xbb : il la montrerait vide",
+         1, [](const Catalogue& c) { EXPECT_FALSE(c[0]->image.IsOk()); }},
+        {"a name found only in another case: a note",
+         {{"un.png", png}},
+         utf8 + "<photo><nom>a</nom><img>UN.PNG</img></photo>\n</photos>\n",
+         ", ligne 3, colonne 20 : remarque : photo 1 (\xc2\xab a \xc2\xbb) : \xc2\xab UN.PNG \xc2\xbb "
+         "ne nomme aucun fichier tel quel : le visualiseur montre \xc2\xab un.png \xc2\xbb, dans une "
+         "autre casse",
+         0, [](const Catalogue& c) { EXPECT_EQ(c[0]->image.GetSize(), wxSize(3, 2)); }},
+        {"UTF-8 under a Latin-1 declaration",
+         {{"un.png", png}},
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<photos>\n"
+         "<photo><nom>a</nom><img>un.png</img><lieu>N\xc3\xaemes</lieu></photo>\n</photos>\n",
+         ", ligne 3, colonne 44 : photo 1 (\xc2\xab a \xc2\xbb) : le fichier se d\xc3\xa9" "clare en "
+         "ISO-8859-1, mais ses octets sont de l'UTF-8 : \xc2\xab N\xc3\xaemes \xc2\xbb serait lu "
+         "\xc2\xab N\xc3\x83\xc2\xaemes \xc2\xbb",
+         1, [](const Catalogue& c) { EXPECT_EQ(c[0]->lieu, wxString(L"N\u00c3\u00aemes")); }},
+        {"a picture and a place carried over: a note",
+         {{"un.png", png}},
+         utf8 + "<photo><nom>a</nom><img>un.png</img><lieu>Agde</lieu></photo>\n"
+                "<photo><nom>b</nom></photo>\n</photos>\n",
+         ", ligne 4, colonne 1 : remarque : photo 2 (\xc2\xab b \xc2\xbb) : elle reprend de la photo "
+         "pr\xc3\xa9" "c\xc3\xa9" "dente l'image \xc2\xab un.png \xc2\xbb, le lieu \xc2\xab Agde \xc2\xbb, "
+         "qu'elle ne donne pas",
+         0, [](const Catalogue& c) {
+             EXPECT_EQ(c[1]->image.GetSize(), wxSize(3, 2));
+             EXPECT_EQ(c[1]->lieu, "Agde");
+         }},
+        {"an empty label",
+         {{"un.png", png}},
+         utf8 + "<photo><nom></nom><img>un.png</img></photo>\n</photos>\n",
+         ", ligne 3, colonne 8 : photo 1 (\xc2\xab  \xc2\xbb) : son nom est vide : sa ligne de la "
+         "liste ne montre rien",
+         1, [](const Catalogue& c) { EXPECT_EQ(c[0]->nom, ""); }},
+        {"a blank label",
+         {{"un.png", png}},
+         utf8 + "<photo><nom><![CDATA[  ]]></nom><img>un.png</img></photo>\n</photos>\n",
+         ", ligne 3, colonne 8 : photo 1 (\xc2\xab    \xc2\xbb) : son nom n'est fait que de blancs : "
+         "sa ligne de la liste ne montre rien",
+         1, [](const Catalogue& c) { EXPECT_EQ(c[0]->nom, "  "); }},
+        {"the same file twice: a note",
+         {{"un.png", png}},
+         utf8 + "<photo><nom>a</nom><img>un.png</img></photo>\n"
+                "<photo><nom>b</nom><img>./un.png</img></photo>\n</photos>\n",
+         ", ligne 4, colonne 20 : remarque : photo 2 (\xc2\xab b \xc2\xbb) : le m\xc3\xaame fichier "
+         "que la photo 1, \xc2\xab a \xc2\xbb",
+         0, [](const Catalogue& c) { EXPECT_TRUE(c[1]->image.IsOk()); }},
+        {"a name that several files have but for case",
+         {{"Deux.png", png}, {"deux.PNG", png}},
+         utf8 + "<photo><nom>a</nom><img>DEUX.png</img></photo>\n</photos>\n",
+         ", ligne 3, colonne 20 : photo 1 (\xc2\xab a \xc2\xbb) : plusieurs fichiers s'appellent "
+         "\xc2\xab DEUX.png \xc2\xbb : \xc2\xab Deux.png \xc2\xbb et \xc2\xab deux.PNG \xc2\xbb",
+         1, [](const Catalogue& c) { EXPECT_FALSE(c[0]->image.IsOk()); }},
+        {"a path of another machine outside the folder that stands for the catalogue's",
+         {{"IMG_0001.png", png}, {"IMG_0002.png", png}},
+         utf8 + "<photo><nom>a</nom><img>C:\\P\\Vacances\\IMG_0001.png</img></photo>\n"
+                "<photo><nom>b</nom><img>C:\\P\\Noel\\IMG_0001.png</img></photo>\n"
+                "<photo><nom>c</nom><img>C:\\P\\Vacances\\IMG_0002.png</img></photo>\n</photos>\n",
+         ", ligne 4, colonne 20 : photo 2 (\xc2\xab b \xc2\xbb) : aucun fichier ne s'appelle \xc2\xab "
+         "C:\\P\\Noel\\IMG_0001.png \xc2\xbb : il est hors de \xc2\xab C:/P/Vacances \xc2\xbb, le "
+         "dossier qui tient lieu de celui du catalogue",
+         1, [](const Catalogue& c) {
+             EXPECT_TRUE(c[0]->image.IsOk());
+             EXPECT_FALSE(c[1]->image.IsOk());
+             EXPECT_TRUE(c[2]->image.IsOk());
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = base / ("slip" + std::to_string(n++));
+        fs::create_directory(folder);
+        for (const auto& file : c.files)
+            writeBytes(folder / file.first, file.second);
+        writeBytes(folder / "photos.xml", c.document);
+        // The folder or its catalogue, as photoviewer-open takes them.
+        for (const fs::path& given : {folder, folder / "photos.xml"}) {
+            const Result r = runMaker({"--check", given.string()}, base);
+            EXPECT_EQ(r.code, c.code) << r.out;
+            const std::string line = (folder / "photos.xml").string() + c.line;
+            EXPECT_NE(("\n" + r.out).find("\n" + line), std::string::npos) << r.out;
+        }
+        wxLogNull quiet;
+        Catalogue catalogue;
+        ASSERT_TRUE(readBack(folder, catalogue));
+        ASSERT_FALSE(catalogue.empty());
+        c.shows(catalogue);
+    }
 }
 
 TEST_F(Folder, RemovesOnlyItsOwnStaleTemporaryFiles)
@@ -986,7 +1180,7 @@ TEST_F(Folder, AFolderItCannotWriteInIsRefusedBeforeAnyDecoding)
     const Result refused = runMaker({dir.string()}, base, true);
     const double refusal = secondsSince(start);
     EXPECT_EQ(refused.code, 3) << refused.err;
-    EXPECT_NE(refused.err.find("cannot write in the folder: Permission denied"), std::string::npos)
+    EXPECT_NE(refused.err.find("impossible d'\xc3\xa9" "crire dans le dossier : Permission non accord\xc3\xa9" "e"), std::string::npos)
         << refused.err;
     EXPECT_EQ(refused.err.find("abime"), std::string::npos) << refused.err;
     EXPECT_EQ(refused.err.find("JPEG"), std::string::npos) << refused.err;

@@ -43,6 +43,9 @@ expected=$work/expected
     echo "$prefix/share/man/man1/photoviewer.1.gz"
     echo "$prefix/share/man/man1/photoviewer-catalogue.1.gz"
     echo "$prefix/share/man/man1/photoviewer-open.1.gz"
+    echo "$prefix/share/man/fr/man1/photoviewer.1.gz"
+    echo "$prefix/share/man/fr/man1/photoviewer-catalogue.1.gz"
+    echo "$prefix/share/man/fr/man1/photoviewer-open.1.gz"
     echo "$prefix/share/doc/photoviewer/LICENSE"
     echo "$prefix/share/doc/photoviewer/changelog.gz"
     echo "$prefix/share/doc/photoviewer/copyright"
@@ -68,15 +71,22 @@ out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $ou
 [ -z "$out" ] || fail "desktop-file-validate: $out"
 appstreamcli validate --no-net "$top/share/metainfo/$id.metainfo.xml" >"$work/log" 2>&1 ||
     { cat "$work/log"; fail "appstreamcli validate"; }
-for page in photoviewer photoviewer-catalogue photoviewer-open; do
-    out=$(mandoc -Tlint "$top/share/man/man1/$page.1.gz" 2>&1) || fail "mandoc -Tlint $page.1.gz: $out"
+for page in man1/photoviewer man1/photoviewer-catalogue man1/photoviewer-open \
+    fr/man1/photoviewer fr/man1/photoviewer-catalogue fr/man1/photoviewer-open; do
+    out=$(mandoc -Tlint "$top/share/man/$page.1.gz" 2>&1) || fail "mandoc -Tlint $page.1.gz: $out"
     [ -z "$out" ] || fail "mandoc -Tlint $page.1.gz: $out"
 done
+# The maker's page says how to get a lost text back from a numbered backup,
+# in both languages.
+zcat "$top/share/man/man1/photoviewer-catalogue.1.gz" | grep -q 'RECOVERING A LOST TEXT' ||
+    fail "photoviewer-catalogue(1) does not say how to recover a lost text"
+zcat "$top/share/man/fr/man1/photoviewer-catalogue.1.gz" | grep -q 'RETROUVER UN TEXTE PERDU' ||
+    fail "the French photoviewer-catalogue(1) does not say how to recover a lost text"
 
 # Compressed as Debian wants: gzip at its best (extra flags 2), with no
 # file name (flags 0) and no time stamp inside, so that a page or the
 # changelog always makes the same bytes.
-for gz in "$top"/share/man/man1/*.gz "$top/share/doc/photoviewer/changelog.gz"; do
+for gz in "$top"/share/man/man1/*.gz "$top"/share/man/fr/man1/*.gz "$top/share/doc/photoviewer/changelog.gz"; do
     header=$(od -An -tu1 -N10 "$gz" | tr -s ' \n' '  ')
     [ "$header" = " 31 139 8 0 0 0 0 0 2 3 " ] || fail "$gz is not made by gzip -9n: header$header"
     gzip -t "$gz" || fail "$gz is damaged"

@@ -76,7 +76,9 @@ dpkg-deb -x "$deb" "$work/x"
 for file in usr/bin/photoviewer usr/bin/photoviewer-catalogue usr/bin/photoviewer-open \
     usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
     usr/share/icons/hicolor/scalable/apps/$id.svg usr/share/man/man1/photoviewer.1.gz \
-    usr/share/man/man1/photoviewer-open.1.gz usr/share/mime/packages/$id.xml \
+    usr/share/man/man1/photoviewer-open.1.gz usr/share/man/man1/photoviewer-catalogue.1.gz \
+    usr/share/man/fr/man1/photoviewer.1.gz usr/share/man/fr/man1/photoviewer-catalogue.1.gz \
+    usr/share/man/fr/man1/photoviewer-open.1.gz usr/share/mime/packages/$id.xml \
     usr/share/doc/photoviewer/copyright usr/share/doc/photoviewer/changelog.gz; do
     [ -f "$work/x/$file" ] || fail "the package lacks /$file"
 done
