@@ -11,8 +11,11 @@
 // Decodes on one thread, unless PHOTOVIEWER_THREADS says otherwise, and
 // finishes each picture on that thread (the order in which threads run is
 // not the same from one run to the next, nor the counts they add to), in
-// a room of 1 GiB beyond the reserve whatever the machine has free (whether
-// a forged size is granted must not follow the memory of the moment).
+// a room of 1 GiB beyond the reserve whatever the machine has free, read
+// afresh for each picture (whether a forged size is granted must follow
+// neither the memory nor the clock of the moment), and with every folder
+// listing trusted until the folder changes (the resolver would list a
+// folder changed in the last two seconds again at each look).
 void makeRunsRepeatable();
 
 // A fuzzer's folder, under /dev/shm where the system has it, else /tmp,

@@ -87,9 +87,6 @@ private:
     bool onlyMatchIn(const wxString& folder, const wxString& name, bool loose, wxString& match,
                      std::vector<wxString>* several) const
     {
-        // The listings are the process's; pictures are looked for on
-        // several threads during a load.
-        static std::mutex listed;
         const std::lock_guard<std::mutex> lock(listed);
         Listing* listing = listingOf(full(folder));
         if (!listing)
@@ -141,6 +138,41 @@ private:
         std::vector<wxString> names;
     };
 
+    // The two checks below compare times and file numbers, which differ from
+    // one run of a program to the next: the fuzzers do not steer by them
+    // (fuzz/CMakeLists.txt), so that their runs from a seed stay the same.
+
+    // Whether `known` was made from the folder as `info` finds it now, and
+    // may be trusted.
+    static bool folderListingStillTrue(const Listing& known, const struct stat& info)
+    {
+        const auto same = [](const timespec& a, const timespec& b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return !known.racy && known.device == info.st_dev && known.inode == info.st_ino &&
+               same(known.modified, info.st_mtim) && same(known.changed, info.st_ctim);
+    }
+
+    // Whether a folder changed in the same tick of the file system's clock
+    // as a listing of it now would keep: a listing made so soon after a
+    // change is not trusted again (file systems such as FAT count in seconds).
+    static bool folderChangedLately(const struct stat& info)
+    {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        if (folderClock)
+            now.tv_sec = folderClock();
+        return std::max(info.st_mtim.tv_sec, info.st_ctim.tv_sec) + 2 >= now.tv_sec;
+    }
+
+public:
+    // The listings are the process's; pictures are looked for on several
+    // threads during a load. The clock is read and set under the same lock.
+    static inline std::mutex listed;
+    static inline std::function<time_t()> folderClock;
+
+private:
+
     static std::wstring upperCase(const wxString& name) { return upperCaseName(name); }
     static std::wstring looseKey(const wxString& name) { return looseNameKey(name); }
 
@@ -153,13 +185,8 @@ private:
             listings.erase(key);
             return nullptr;
         }
-        const auto same = [](const timespec& a, const timespec& b) {
-            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-        };
         const auto known = listings.find(key);
-        if (known != listings.end() && !known->second.racy && known->second.device == info.st_dev &&
-            known->second.inode == info.st_ino && same(known->second.modified, info.st_mtim) &&
-            same(known->second.changed, info.st_ctim))
+        if (known != listings.end() && folderListingStillTrue(known->second, info))
             return &known->second;
 
         DIR* dir = opendir(key.c_str());
@@ -172,12 +199,7 @@ private:
         listing.inode = info.st_ino;
         listing.modified = info.st_mtim;
         listing.changed = info.st_ctim;
-        // A folder changed in the same tick of the file system's clock as
-        // the listing keeps its times: a listing made so soon after a change
-        // is not trusted again (file systems such as FAT count in seconds).
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        listing.racy = std::max(info.st_mtim.tv_sec, info.st_ctim.tv_sec) + 2 >= now.tv_sec;
+        listing.racy = folderChangedLately(info);
         while (const dirent* entry = readdir(dir)) {
             const wxString name(entry->d_name, *wxConvFileName);
             if (name.empty() || name == "." || name == "..")
@@ -207,6 +229,18 @@ private:
 
     const wxString base;
 };
+
+}
+
+std::function<time_t()> setFolderClock(std::function<time_t()> clock)
+{
+    const std::lock_guard<std::mutex> lock(Resolver::listed);
+    std::function<time_t()> previous = std::move(Resolver::folderClock);
+    Resolver::folderClock = std::move(clock);
+    return previous;
+}
+
+namespace {
 
 int hexDigit(char c)
 {

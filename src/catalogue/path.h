@@ -1,6 +1,8 @@
 #ifndef PHOTOVIEWER_CATALOGUE_PATH_H
 #define PHOTOVIEWER_CATALOGUE_PATH_H
 
+#include <ctime>
+#include <functional>
 #include <vector>
 
 #include <wx/string.h>
@@ -76,5 +78,11 @@ wxString resolvePicturePath(const wxString& img, const wxString& base, const For
 
 // The same for a catalogue of this one path.
 wxString resolvePicturePath(const wxString& img, const wxString& base = wxString());
+
+// Replaces the clock, in seconds since the epoch, by which a folder changed
+// in the last two seconds is listed again rather than trusted (a fuzzer,
+// whose runs from a seed must not follow the time of day); an empty one is
+// the system's. Returns the previous one.
+std::function<time_t()> setFolderClock(std::function<time_t()> clock);
 
 #endif

@@ -243,6 +243,14 @@ MemoryBudget::Source MemoryBudget::setSource(Source replacement)
     return previous;
 }
 
+MemoryBudget::Now MemoryBudget::setClock(Now now)
+{
+    Now previous = std::move(clock);
+    clock = std::move(now);
+    haveRoom = false;
+    return previous;
+}
+
 MemoryRoom MemoryBudget::read()
 {
     return source ? source() : systemMemoryRoom();
@@ -250,7 +258,7 @@ MemoryRoom MemoryBudget::read()
 
 bool MemoryBudget::admit(uint64_t need)
 {
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = clock ? clock() : Clock::now();
     auto less = [](const MemoryRoom& r, uint64_t taken) {
         MemoryRoom left = r;
         for (uint64_t* figure : {&left.system, &left.cgroup, &left.addressSpace})

@@ -67,6 +67,12 @@ public:
     // system's. Returns the previous one.
     Source setSource(Source source);
 
+    using Clock = std::chrono::steady_clock;
+    using Now = std::function<Clock::time_point()>;
+    // Replaces where the time between readings comes from (tests, fuzzers);
+    // an empty one is the steady clock. Returns the previous one.
+    Now setClock(Now now);
+
     // Whether a picture of `need` bytes may be decoded; if so it is counted
     // as taken until the figures are next read.
     bool admit(uint64_t need);
@@ -77,10 +83,10 @@ public:
     void countAsTaken(uint64_t running) { stillRunning = running; }
 
 private:
-    using Clock = std::chrono::steady_clock;
     MemoryRoom read();
 
     Source source;
+    Now clock;
     bool haveRoom = false;
     MemoryRoom room;
     uint64_t taken = 0;
