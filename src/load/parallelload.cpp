@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "load/decodeclient.h"
 #include "memory/allocationwatch.h"
 #include "memory/budget.h"
 
@@ -33,6 +34,7 @@ ParallelDecoder::ParallelDecoder(std::vector<wxString> paths, std::size_t thread
 ParallelDecoder::~ParallelDecoder()
 {
     stop();
+    abandon = true;
     for (std::thread& t : workers)
         t.join();
 }
@@ -40,14 +42,26 @@ ParallelDecoder::~ParallelDecoder()
 void ParallelDecoder::stop()
 {
     const std::lock_guard<std::mutex> lock(mutex);
+    if (!stopping)
+        stoppedAt = std::chrono::steady_clock::now();
     stopping = true;
     room.notify_all();
 }
 
-std::unique_ptr<DecodedPicture> ParallelDecoder::take(std::size_t index)
+std::unique_ptr<DecodedPicture> ParallelDecoder::take(std::size_t index,
+                                                      const std::function<void()>& whileWaiting)
 {
     std::unique_lock<std::mutex> lock(mutex);
-    finished.wait(lock, [this, index] { return ready[index] || (stopping && index >= next); });
+    const auto there = [this, index] { return ready[index] || (stopping && index >= next); };
+    while (!finished.wait_for(lock, std::chrono::milliseconds(50), there)) {
+        if (stopping && std::chrono::steady_clock::now() - stoppedAt > std::chrono::milliseconds(300))
+            abandon = true;
+        if (whileWaiting) {
+            lock.unlock();
+            whileWaiting();
+            lock.lock();
+        }
+    }
     taken = index + 1;
     room.notify_one();
     return std::move(done[index]);
@@ -71,10 +85,15 @@ void ParallelDecoder::work()
             // As the GUI thread's load has: a decoding's reports held back
             // while it runs, dropped when it ran out of memory.
             const DecodeLog log;
+            const DecodeWait wait([this] { return !abandon.load(); });
             picture->outcome = loadPicture(picture->image, paths[index]);
+            if (wait.abandoned())
+                picture.reset();   // counted as stopped, as if never begun
         } catch (const std::bad_alloc&) {
-            picture->image.Destroy();
-            picture->outcome = PictureLoad::noMemory;
+            if (picture) {
+                picture->image.Destroy();
+                picture->outcome = PictureLoad::noMemory;
+            }
         }
         const std::lock_guard<std::mutex> lock(mutex);
         done[index] = std::move(picture);

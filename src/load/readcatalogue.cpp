@@ -6,6 +6,7 @@
 #include <wx/translation.h>
 
 #include "catalogue/reader.h"
+#include "load/decodeclient.h"
 #include "load/loadpicture.h"
 #include "load/parallelload.h"
 #include "load/threads.h"
@@ -43,7 +44,15 @@ static void readDecoded(std::vector<PhotoTexts>& photos, ParallelDecoder& decode
             decoder.stop();
         }
         auto photo = std::make_unique<Photo>(int(i), f[0], f[2], f[3], f[4]);
-        if (const std::unique_ptr<DecodedPicture> decoded = decoder.take(i)) {
+        // While a picture takes long, the observer keeps its window alive
+        // and may stop the load.
+        const auto whileWaiting = [&] {
+            if (!stopping && observer && !observer(i, total, f[0])) {
+                stopping = true;
+                decoder.stop();
+            }
+        };
+        if (const std::unique_ptr<DecodedPicture> decoded = decoder.take(i, whileWaiting)) {
             decoded->reports.replay(log);
             photo->image = decoded->image;
             if (decoded->outcome == PictureLoad::noMemory)
@@ -102,6 +111,9 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
         if (stopped == 0 && observer && !observer(i, total, f[0]))
             stopped = total - i;
         auto photo = std::make_unique<Photo>(int(i), f[0], f[2], f[3], f[4]);
+        // While its picture takes long, the observer keeps its window alive
+        // and may stop the load there: that picture is given up too.
+        const DecodeWait wait([&] { return !observer || observer(i, total, f[0]); });
         if (stopped == 0 && loadPicture(photo->image, f[1]) == PictureLoad::noMemory) {
             ++noMemory;
             // The summary below counts it; which photo it was is told here,
@@ -109,6 +121,8 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
             wxLogVerbose(_("Photo %zu ('%s'): its picture '%s' was not loaded for lack of memory."),
                          i + 1, f[0], f[1]);
         }
+        if (wait.abandoned())
+            stopped = total - i;
         catalogue.push_back(std::move(photo));
         for (wxString& text : photos[i].fields)
             wxString().swap(text);

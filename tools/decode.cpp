@@ -1,0 +1,169 @@
+// photoviewer-decode: the viewer's and the maker's decoding helper. Started
+// by them, one per thread that decodes, with its socket on descriptor 3 and
+// the page it shares with them on 4; it decodes each picture file they
+// hand it, inside its sandbox, and hands the finished picture back. Not a
+// program to run by hand.
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include "load/decodeserver.h"
+#include "load/helpershared.h"
+#include "load/sandbox.h"
+#include "picture/handlers.h"
+
+namespace {
+
+HelperShared* shared = nullptr;
+
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Every allocation that fails is told on the shared page before the
+// library that asked sees it fail: a library that then aborts (as many do
+// when memory runs out) leaves the viewer knowing that memory was the
+// limit. The sanitizers' allocators do not allow standing in for malloc.
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+
+static void* told(void* p, size_t n)
+{
+    if (!p && n != 0 && shared)
+        shared->outOfMemory.fetch_add(1, std::memory_order_relaxed);
+    return p;
+}
+
+void* malloc(size_t n)
+{
+    return told(__libc_malloc(n), n);
+}
+
+void* calloc(size_t count, size_t size)
+{
+    return told(__libc_calloc(count, size), count != 0 && size != 0 ? 1 : 0);
+}
+
+void* realloc(void* p, size_t n)
+{
+    return told(__libc_realloc(p, n), n);
+}
+
+void* memalign(size_t alignment, size_t n)
+{
+    return told(__libc_memalign(alignment, n), n);
+}
+
+void* aligned_alloc(size_t alignment, size_t n)
+{
+    return told(__libc_memalign(alignment, n), n);
+}
+
+int posix_memalign(void** out, size_t alignment, size_t n)
+{
+    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
+    void* p = told(__libc_memalign(alignment, n), n);
+    if (!p && n != 0)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
+}
+#endif
+
+#ifdef PHOTOVIEWER_HOSTILE_MARKERS
+// The test build's stand-ins for a decoder gone wrong, taken from a file
+// that starts "PHOTOVIEWER-HOSTILE " and a word: "abort" fails an
+// assertion, "spin" never ends, "allocate" takes memory without end and
+// aborts when refused, "open" tries to open the file named after the
+// word and says what it was told.
+static bool hostile(int fd)
+{
+    char head[256] = {};
+    const ssize_t n = pread(fd, head, sizeof head - 1, 0);
+    const char mark[] = "PHOTOVIEWER-HOSTILE ";
+    if (n < ssize_t(sizeof mark - 1) || std::memcmp(head, mark, sizeof mark - 1) != 0)
+        return false;
+    const char* word = head + sizeof mark - 1;
+    if (std::strncmp(word, "abort", 5) == 0)
+        std::abort();
+    if (std::strncmp(word, "spin", 4) == 0)
+        for (volatile unsigned long i = 0;; i = i + 1) {
+        }
+    if (std::strncmp(word, "allocate", 8) == 0) {
+        for (;;) {
+            auto* p = static_cast<char*>(std::malloc(std::size_t{64} << 20));
+            if (!p)
+                std::abort();
+            std::memset(p, 1, std::size_t{64} << 20);
+        }
+    }
+    if (std::strncmp(word, "open ", 5) == 0) {
+        char* end = std::strchr(head, '\n');
+        if (end)
+            *end = '\0';
+        errno = 0;
+        const int opened = ::open(word + 5, O_RDONLY | O_CLOEXEC);
+        if (opened >= 0) {
+            wxLogError("hostile marker: opened %s", word + 5);
+            close(opened);
+        } else {
+            wxLogError("hostile marker: open %s refused: %s", word + 5, std::strerror(errno));
+        }
+    }
+    return true;
+}
+#endif
+
+int main(int argc, char** argv)
+{
+    // Nothing the viewer held open comes in beyond what it gave: the
+    // socket and the shared page. Its own standard error is kept beside.
+    close_range(helperSharedFd + 1, ~0U, 0);
+    const int savedStderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, helperSharedFd + 1);
+    void* page = mmap(nullptr, sizeof(HelperShared), PROT_READ | PROT_WRITE, MAP_SHARED,
+                      helperSharedFd, 0);
+    if (page == MAP_FAILED)
+        return 2;
+    shared = static_cast<HelperShared*>(page);
+    close(helperSharedFd);
+
+    // One arena beside the main one: each reserves 64 MB of address space,
+    // and the codecs start a thread a core (dav1d, libjxl), whose arenas
+    // would take the room of the picture's grant under the address-space
+    // limit. Their allocations are few and large; the pixels do not come
+    // from the arenas.
+    mallopt(M_ARENA_MAX, 2);
+
+    wxInitializer init(argc, argv);
+    if (!init.IsOk())
+        return 2;
+    registerImageHandlers();
+    // What reads files once, before the sandbox closes them: the time zone.
+    tzset();
+    if (!enterSandbox()) {
+        std::fprintf(stderr, "photoviewer-decode: cannot enter the sandbox\n");
+        return 2;
+    }
+#ifdef PHOTOVIEWER_HOSTILE_MARKERS
+    return serveDecoding(helperSocketFd, savedStderr, hostile);
+#else
+    return serveDecoding(helperSocketFd, savedStderr);
+#endif
+}
