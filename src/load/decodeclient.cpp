@@ -529,7 +529,10 @@ FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
             out.outcome = PictureLoad::noMemory;
             break;
         case DecodeAttempt::Result::failed:
-            errno = decoderErrno;
+            // A decoder that failed after an allocation was refused (the
+            // helper's limit, the grant, was what stopped it) failed for
+            // memory, whatever it said.
+            errno = helper->shared->outOfMemory.load() != 0 ? ENOMEM : decoderErrno;
             out.outcome = watch && watch->ranOutOfMemory(need) ? PictureLoad::noMemory
                                                                : PictureLoad::failed;
             break;
