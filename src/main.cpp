@@ -8,10 +8,15 @@
 #include <wx/statbox.h>
 
 #include "icon.h"
+#include "load/decodeclient.h"
+#include "load/threads.h"
 #include "picture/handlers.h"
 
 bool MyApp::OnInit()
 {
+    // The decoding helpers start while the window is built; those the
+    // load does not use end with it.
+    startDecodeHelpers(loadThreads());
     auto* frame = new MyFrame("Visualisation de photos", wxPoint(50, 50), wxSize(450, 340),
                               wxDEFAULT_FRAME_STYLE);
     frame->Show(true);

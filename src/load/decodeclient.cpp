@@ -29,6 +29,7 @@
 #include "load/decodeserver.h"
 #include "load/decodewire.h"
 #include "load/helpershared.h"
+#include "load/pictureblock.h"
 #include "memory/allocationwatch.h"
 #include "picture/picturelimit.h"
 #include "picture/serial.h"
@@ -106,8 +107,11 @@ public:
     Helper(const Helper&) = delete;
     Helper& operator=(const Helper&) = delete;
 
-    bool start();
+    bool start() { return spawn() && awaitReady(); }
+    bool spawn();        // started, not yet known to be ready
+    bool awaitReady();   // until it says it is ready
     void end();   // kills it when it still runs, and reaps it
+    bool ready = false;
     bool alive() const { return pid > 0; }
 
     int socket = -1;
@@ -116,7 +120,12 @@ public:
     std::uint64_t idleSize = 0;    // its address space when it waits, bytes
     std::uint64_t cpuMs = 0;       // CPU time it used, as it last said
 
-    void limit(std::uint64_t addressSpace, std::uint64_t cpuSeconds) const;
+    void limit(std::uint64_t addressSpace, std::uint64_t cpuSeconds);
+
+private:
+    bool haveHard = false;
+    rlim_t hardAs = RLIM_INFINITY, hardData = RLIM_INFINITY, hardCpu = RLIM_INFINITY;
+    std::uint64_t softAs = 0, softData = 0, softCpu = 0;   // as last set; 0 before
 };
 
 std::uint64_t processSize(pid_t pid)
@@ -133,7 +142,7 @@ std::uint64_t processSize(pid_t pid)
     return pages * std::uint64_t(sysconf(_SC_PAGESIZE));
 }
 
-bool Helper::start()
+bool Helper::spawn()
 {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
@@ -167,6 +176,15 @@ bool Helper::start()
         return false;
     }
     pid = child;
+    return true;
+}
+
+bool Helper::awaitReady()
+{
+    if (ready)
+        return true;
+    if (pid <= 0)
+        return false;
     std::string body;
     std::vector<int> fds;
     wire::Wait wait;
@@ -184,6 +202,7 @@ bool Helper::start()
     }
     cpuMs = ready.u64();
     idleSize = processSize(pid);
+    this->ready = true;
     return true;
 }
 
@@ -206,24 +225,32 @@ void Helper::end()
 // Its soft limits: it cannot raise them, its filter refusing prlimit and
 // setrlimit, so they bind it as hard limits would, and the next picture
 // may be given more.
-void Helper::limit(std::uint64_t addressSpace, std::uint64_t cpuSeconds) const
+void Helper::limit(std::uint64_t addressSpace, std::uint64_t cpuSeconds)
 {
-    for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    // Rounded up to 16 MB and 8 s, so that most pictures of a catalogue
+    // find the limits already set and cost no call.
+    addressSpace = (addressSpace + (std::uint64_t{16} << 20) - 1) & ~((std::uint64_t{16} << 20) - 1);
+    std::uint64_t cpuAt = cpuMs / 1000 + cpuSeconds;
+    cpuAt = (cpuAt + 7) / 8 * 8;
+    if (!haveHard) {
+        // The hard limits it was started with, which a soft one stays under.
         rlimit now;
-        if (prlimit(pid, __rlimit_resource(resource), nullptr, &now) != 0)
-            continue;
-        rlimit want = now;
-        want.rlim_cur = now.rlim_max == RLIM_INFINITY ? addressSpace
-                                                       : std::min<rlim_t>(addressSpace, now.rlim_max);
-        prlimit(pid, __rlimit_resource(resource), &want, nullptr);
+        hardAs = prlimit(pid, RLIMIT_AS, nullptr, &now) == 0 ? now.rlim_max : RLIM_INFINITY;
+        hardData = prlimit(pid, RLIMIT_DATA, nullptr, &now) == 0 ? now.rlim_max : RLIM_INFINITY;
+        hardCpu = prlimit(pid, RLIMIT_CPU, nullptr, &now) == 0 ? now.rlim_max : RLIM_INFINITY;
+        haveHard = true;
     }
-    rlimit now;
-    if (prlimit(pid, RLIMIT_CPU, nullptr, &now) == 0) {
-        rlimit want = now;
-        const std::uint64_t at = cpuMs / 1000 + cpuSeconds;
-        want.rlim_cur = now.rlim_max == RLIM_INFINITY ? at : std::min<rlim_t>(at, now.rlim_max);
-        prlimit(pid, RLIMIT_CPU, &want, nullptr);
-    }
+    const auto set = [this](int resource, rlim_t hard, std::uint64_t value, std::uint64_t& current) {
+        const rlim_t soft = hard == RLIM_INFINITY ? rlim_t(value) : std::min<rlim_t>(value, hard);
+        if (soft == current)
+            return;
+        const rlimit want{soft, hard};
+        if (prlimit(pid, __rlimit_resource(resource), &want, nullptr) == 0)
+            current = soft;
+    };
+    set(RLIMIT_AS, hardAs, addressSpace, softAs);
+    set(RLIMIT_DATA, hardData, addressSpace, softData);
+    set(RLIMIT_CPU, hardCpu, cpuAt, softCpu);
 }
 
 // The idle helpers, taken by the threads that decode and given back.
@@ -239,18 +266,45 @@ public:
 
     std::unique_ptr<Helper> take()
     {
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            if (!idle.empty()) {
-                std::unique_ptr<Helper> h = std::move(idle.back());
+        for (;;) {
+            std::unique_ptr<Helper> h;
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                if (idle.empty())
+                    break;
+                h = std::move(idle.back());
                 idle.pop_back();
-                return h;
             }
+            if (h->awaitReady())
+                return h;
         }
         auto h = std::make_unique<Helper>();
         if (!h->start())
             return nullptr;
         return h;
+    }
+
+    // Starts helpers until `count` wait, without waiting for them.
+    void start(std::size_t count)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        while (idle.size() < count) {
+            auto h = std::make_unique<Helper>();
+            if (!h->spawn())
+                break;
+            idle.push_back(std::move(h));
+        }
+    }
+
+    void endIdle()
+    {
+        std::vector<std::unique_ptr<Helper>> ending;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            ending.swap(idle);
+        }
+        for (auto& h : ending)
+            h->end();
     }
 
     void give(std::unique_ptr<Helper> h)
@@ -277,13 +331,58 @@ void replay(const std::vector<wire::Report>& reports)
         wxLog::OnLog(r.level, r.text, wxLogRecordInfo(__FILE__, __LINE__, __func__, nullptr));
 }
 
-// Reads the finished picture out of its memfd: one copy, into the buffer
-// the picture keeps; the memfd is closed here, so that a catalogue of
-// 20 000 photos holds neither descriptors nor mappings for them.
-bool readPicture(wire::Reader& in, int memory, wxImage& image)
+// One plane of the finished picture, from its memfd: a large one adopted
+// as it is (pictureblock.h), else copied once into memory of the C
+// library's, which costs less than a mapping for small pictures. The
+// memfd is closed by the caller, so that a catalogue of 20 000 photos holds
+// no descriptor for them; an adopted plane holds one mapping, which its
+// picture's free() releases.
+unsigned char* readPlane(int fd, std::uint8_t kind, std::size_t bytes)
+{
+    if (kind == 1 && bytes >= pictureBlockMinimum)
+        if (unsigned char* adopted = adoptPictureBlock(fd, bytes))
+            return adopted;
+    if (kind != 1 && kind != 2)
+        return nullptr;
+    struct stat st;
+    const std::uint64_t offset = kind == 1 ? pictureBlockHeader : 0;
+    if (fstat(fd, &st) != 0 || std::uint64_t(st.st_size) < offset + bytes)
+        return nullptr;
+    auto* plane = static_cast<unsigned char*>(std::malloc(bytes));
+    if (plane && !wire::preadAll(fd, plane, bytes, offset)) {
+        std::free(plane);
+        return nullptr;
+    }
+    return plane;
+}
+
+// The finished picture: its planes from the memfds `fds`, then what the
+// record keeps beside its pixels.
+bool readPicture(wire::Reader& in, const std::vector<int>& fds, wxImage& image)
 {
     const std::uint32_t width = in.u32(), height = in.u32();
-    const bool alpha = in.u8() != 0, mask = in.u8() != 0;
+    const bool alpha = in.u8() != 0;
+    const std::uint8_t rgbKind = in.u8();
+    const std::uint8_t alphaKind = alpha ? in.u8() : 0;
+    if (!in.ok() || width == 0 || height == 0 || !frameworkCanHold(width, height))
+        return false;
+    const std::size_t pixels = std::size_t(width) * height;
+    // The planes in the message itself come first, in order.
+    std::unique_ptr<unsigned char, decltype(&std::free)> rgbInline(nullptr, std::free),
+        alphaInline(nullptr, std::free);
+    const auto inlined = [&in](std::size_t bytes) {
+        auto* p = static_cast<unsigned char*>(std::malloc(bytes));
+        if (p && !in.raw(p, bytes)) {
+            std::free(p);
+            p = nullptr;
+        }
+        return p;
+    };
+    if (rgbKind == 3)
+        rgbInline.reset(inlined(pixels * 3));
+    if (alphaKind == 3)
+        alphaInline.reset(inlined(pixels));
+    const bool mask = in.u8() != 0;
     const unsigned char mr = in.u8(), mg = in.u8(), mb = in.u8();
     const wxBitmapType type = wxBitmapType(in.u32());
     const std::uint32_t colours = in.u32();
@@ -294,26 +393,22 @@ bool readPicture(wire::Reader& in, int memory, wxImage& image)
         blue.push_back(in.u8());
     }
     const std::uint32_t options = in.u32();
-    if (!in.ok() || colours > 65536 || width == 0 || height == 0 || !frameworkCanHold(width, height))
+    const std::size_t wantFds = (rgbKind != 3 ? 1u : 0u) + (alpha && alphaKind != 3 ? 1u : 0u);
+    if (!in.ok() || colours > 65536 || fds.size() != wantFds ||
+        (rgbKind == 3 && !rgbInline) || (alphaKind == 3 && !alphaInline))
         return false;
-    const std::size_t pixels = std::size_t(width) * height;
-    struct stat st;
-    if (fstat(memory, &st) != 0 || std::uint64_t(st.st_size) != pixels * (alpha ? 4 : 3))
+    unsigned char* rgb = rgbKind == 3 ? rgbInline.release() : readPlane(fds[0], rgbKind, pixels * 3);
+    if (!rgb)
         return false;
-    if (!image.Create(int(width), int(height), false))
-        return false;
-    if (!wire::preadAll(memory, image.GetData(), pixels * 3, 0)) {
-        image.Destroy();
-        return false;
-    }
+    image = wxImage(int(width), int(height), rgb, false);   // takes it, free() releases it
     if (alpha) {
-        auto* a = static_cast<unsigned char*>(std::malloc(pixels));
-        if (!a || !wire::preadAll(memory, a, pixels, pixels * 3)) {
-            std::free(a);
+        unsigned char* a = alphaKind == 3 ? alphaInline.release()
+                                          : readPlane(fds[wantFds - 1], alphaKind, pixels);
+        if (!a) {
             image.Destroy();
             return false;
         }
-        image.SetAlpha(a);
+        image.SetAlpha(a, false);
     }
     if (mask)
         image.SetMaskColour(mr, mg, mb);
@@ -379,6 +474,17 @@ HelperLimits helperLimits(std::uint64_t grant, std::uint64_t pixels, unsigned ti
     l.cpuSeconds = (20 + 4 * megapixels) * times;
     l.wallMs = int(std::min<std::uint64_t>((10000 + 1000 * megapixels) * times, 3600000));
     return l;
+}
+
+void startDecodeHelpers(std::size_t count)
+{
+    if (!decodingInProcess())
+        pool().start(count);
+}
+
+void endIdleDecodeHelpers()
+{
+    pool().endIdle();
 }
 
 void setHelperLimits(HelperLimitsSource source)
@@ -494,12 +600,11 @@ FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
                 watch.emplace();
             continue;
         }
-        if (kind != wire::Kind::result || got.size() > 1) {
+        if (kind != wire::Kind::result || got.size() > 2) {
             for (int fd : got)
                 close(fd);
             return lost(false, watch);
         }
-        const int memory = got.empty() ? -1 : got[0];
         const auto result = DecodeAttempt::Result(in.u8());
         const wxBitmapType type = wxBitmapType(in.u32());
         const int decoderErrno = int(in.u32());
@@ -507,9 +612,11 @@ FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
         helper->cpuMs = in.u64();
         bool pictureOk = true;
         if (result == DecodeAttempt::Result::decoded)
-            pictureOk = memory >= 0 && readPicture(in, memory, image);
-        if (memory >= 0)
-            close(memory);
+            pictureOk = readPicture(in, got, image);
+        else
+            pictureOk = got.empty();
+        for (int fd : got)
+            close(fd);
         const std::vector<wire::Report> reports = in.reports();
         if (!in.ok() || !pictureOk)
             return lost(false, watch);

@@ -1,6 +1,7 @@
 #ifndef PHOTOVIEWER_LOAD_DECODECLIENT_H
 #define PHOTOVIEWER_LOAD_DECODECLIENT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -38,6 +39,15 @@ struct FileDecode
 // allocation counting of the liar tests, the fuzzer's coverage).
 FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
                              const std::function<bool(std::uint64_t)>& admit, int stderrFd = -1);
+
+// Starts helpers until `count` are waiting, without waiting for them to be
+// ready: while the windows are built, so that the load's first pictures do
+// not wait for their helpers' start (about 30 ms each).
+void startDecodeHelpers(std::size_t count);
+
+// Ends the helpers no decoding uses: after a load, which the viewer makes
+// once; the next decoding starts one again.
+void endIdleDecodeHelpers();
 
 // Whether pictures are decoded in this process (PHOTOVIEWER_DECODE=in-process).
 bool decodingInProcess();

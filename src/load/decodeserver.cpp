@@ -65,22 +65,40 @@ private:
     std::vector<wire::Report> reports;
 };
 
-// The finished picture in a memfd of its own: its pixels, then its alpha.
-int pictureMemory(const wxImage& image)
+// One plane of the finished picture (its pixels, its alpha) in a memfd: the
+// decoder's own block when the helper's allocator gave it one (kind 1, the
+// bytes after its header), else a copy (kind 2, from the start); a small
+// one in the message itself (kind 3), which costs fewer calls than a memfd.
+struct Plane
 {
-    const std::size_t pixels = std::size_t(image.GetWidth()) * std::size_t(image.GetHeight());
+    int fd = -1;
+    std::uint8_t kind = 0;
+    const unsigned char* data = nullptr;
+    std::size_t bytes = 0;
+};
+
+constexpr std::size_t inlinePlane = std::size_t{256} << 10;
+
+Plane planeMemory(const unsigned char* data, std::size_t bytes, BlockLookup lookup)
+{
+    if (bytes <= inlinePlane)
+        return {-1, 3, data, bytes};
+    if (lookup) {
+        const int block = lookup(data, bytes);
+        if (block >= 0)
+            return {block, 1};
+    }
     const int fd = memfd_create("picture", MFD_CLOEXEC);
     if (fd < 0)
-        return -1;
-    if (!wire::writeAll(fd, image.GetData(), pixels * 3) ||
-        (image.HasAlpha() && !wire::writeAll(fd, image.GetAlpha(), pixels))) {
+        return {};
+    if (!wire::writeAll(fd, data, bytes)) {
         close(fd);
-        return -1;
+        return {};
     }
-    return fd;
+    return {fd, 2};
 }
 
-bool serveOne(int socket, wxFile& file, Collector& log, bool (*intercept)(int))
+bool serveOne(int socket, wxFile& file, Collector& log, bool (*intercept)(int), BlockLookup lookup)
 {
     wxImage image;
     bool lost = false;
@@ -109,12 +127,25 @@ bool serveOne(int socket, wxFile& file, Collector& log, bool (*intercept)(int))
     }
     if (lost)
         return false;
-    // The picture is written and its own copy let go before it is sent, so
-    // that it is held once while the viewer reads it.
-    const int memory = attempt.result == DecodeAttempt::Result::decoded ? pictureMemory(image) : -1;
-    if (attempt.result == DecodeAttempt::Result::decoded && memory < 0) {
-        attempt.result = DecodeAttempt::Result::outOfMemory;
-        image.Destroy();
+    // The planes are handed over as they are, or copied, and the picture's
+    // own blocks let go before they are sent: the viewer seals them, which
+    // a mapping still held here would refuse.
+    std::vector<Plane> planes;
+    if (attempt.result == DecodeAttempt::Result::decoded) {
+        const std::size_t pixels = std::size_t(image.GetWidth()) * std::size_t(image.GetHeight());
+        planes.push_back(planeMemory(image.GetData(), pixels * 3, lookup));
+        if (image.HasAlpha())
+            planes.push_back(planeMemory(image.GetAlpha(), pixels, lookup));
+        for (const Plane& plane : planes)
+            if (plane.fd < 0 && plane.kind != 3) {
+                attempt.result = DecodeAttempt::Result::outOfMemory;
+                for (const Plane& other : planes)
+                    if (other.fd >= 0)
+                        close(other.fd);
+                planes.clear();
+                image.Destroy();
+                break;
+            }
     }
     wire::Writer result(wire::Kind::result);
     result.u8(std::uint8_t(attempt.result));
@@ -122,10 +153,15 @@ bool serveOne(int socket, wxFile& file, Collector& log, bool (*intercept)(int))
     result.u32(std::uint32_t(attempt.decoderErrno));
     result.u64(attempt.need.bytes);
     result.u64(cpuMilliseconds());
-    if (memory >= 0) {
+    if (!planes.empty()) {
         result.u32(std::uint32_t(image.GetWidth()));
         result.u32(std::uint32_t(image.GetHeight()));
         result.u8(image.HasAlpha() ? 1 : 0);
+        for (const Plane& plane : planes)
+            result.u8(plane.kind);
+        for (const Plane& plane : planes)
+            if (plane.kind == 3)
+                result.raw(plane.data, plane.bytes);
         result.u8(image.HasMask() ? 1 : 0);
         result.u8(image.GetMaskRed());
         result.u8(image.GetMaskGreen());
@@ -156,17 +192,18 @@ bool serveOne(int socket, wxFile& file, Collector& log, bool (*intercept)(int))
     std::fflush(stderr);
     result.reports(log.take());
     std::vector<int> fds;
-    if (memory >= 0)
-        fds.push_back(memory);
+    for (const Plane& plane : planes)
+        if (plane.fd >= 0)
+            fds.push_back(plane.fd);
     const bool sent = wire::send(socket, result.body(), fds);
-    if (memory >= 0)
-        close(memory);
+    for (int fd : fds)
+        close(fd);
     return sent;
 }
 
 }
 
-int serveDecoding(int socket, int savedStderr, bool (*intercept)(int))
+int serveDecoding(int socket, int savedStderr, bool (*intercept)(int), BlockLookup lookup)
 {
     auto* log = new Collector;
     delete wxLog::SetActiveTarget(log);
@@ -197,7 +234,7 @@ int serveDecoding(int socket, int savedStderr, bool (*intercept)(int))
         bool going;
         {
             wxFile file(fds[0]);   // closes it
-            going = serveOne(socket, file, *log, intercept);
+            going = serveOne(socket, file, *log, intercept, lookup);
         }
         if (fds.size() > 1) {
             std::fflush(stderr);

@@ -1,6 +1,7 @@
 #ifndef PHOTOVIEWER_LOAD_DECODESERVER_H
 #define PHOTOVIEWER_LOAD_DECODESERVER_H
 
+#include <cstddef>
 #include <vector>
 
 #include <wx/image.h>
@@ -17,7 +18,11 @@ const std::vector<wxString>& pictureOptionNames();
 // reports in order. The decoding helper's whole work; `savedStderr` is its
 // own standard error, put back after each request that lent it another.
 // `intercept`, when given, sees each file first and may take it over (the
-// test build's hostile markers); the file then goes undecoded.
-int serveDecoding(int socket, int savedStderr, bool (*intercept)(int fd) = nullptr);
+// test build's hostile markers); the file then goes undecoded. `lookup`,
+// when given, tells the memfd of an allocator's block (pictureblock.h)
+// that holds `bytes` at `data`, a descriptor of its own, or -1.
+using BlockLookup = int (*)(const void* data, std::size_t bytes);
+int serveDecoding(int socket, int savedStderr, bool (*intercept)(int fd) = nullptr,
+                  BlockLookup lookup = nullptr);
 
 #endif

@@ -40,6 +40,7 @@ public:
     void u64(std::uint64_t v);
     void text(const wxString& s);
     void reports(const std::vector<Report>& list);
+    void raw(const void* data, std::size_t n) { bytes.append(static_cast<const char*>(data), n); }
     const std::string& body() const { return bytes; }
 
 private:
@@ -57,6 +58,7 @@ public:
     std::uint64_t u64();
     wxString text();
     std::vector<Report> reports();
+    bool raw(void* out, std::size_t n) { return take(out, n); }
     bool ok() const { return good; }
 
 private:

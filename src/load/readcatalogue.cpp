@@ -91,9 +91,11 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
             paths.emplace_back(photo.fields[1].wc_str());
             wxString().swap(photo.fields[1]);
         }
+        startDecodeHelpers(threads);
         ParallelDecoder decoder(std::move(paths), threads);
         if (decoder.threads() != 0) {
             readDecoded(photos, decoder, decodeLog, catalogue, observer);
+            endIdleDecodeHelpers();
             return true;
         }
         // No thread to be had: the paths are given back, for one at a time.
@@ -128,5 +130,6 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
             wxString().swap(text);
     }
     reportUnloaded(noMemory, stopped, total);
+    endIdleDecodeHelpers();
     return true;
 }
