@@ -285,6 +285,12 @@ int main(int argc, char** argv)
     // limit. Their allocations are few and large; the pixels do not come
     // from the arenas.
     mallopt(M_ARENA_MAX, 2);
+    // What one picture freed serves the next, rather than being given
+    // back and faulted in again a page at a time: up to 32 MB kept (within
+    // the working allowance of its limits), blocks under the memfd
+    // blocks' size from the heap.
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
+    mallopt(M_MMAP_THRESHOLD, int(pictureBlockMinimum));
 
     wxInitializer init(argc, argv);
     if (!init.IsOk())

@@ -358,7 +358,8 @@ unsigned char* readPlane(int fd, std::uint8_t kind, std::size_t bytes)
 
 // The finished picture: its planes from the memfds `fds`, then what the
 // record keeps beside its pixels.
-bool readPicture(wire::Reader& in, const std::vector<int>& fds, wxImage& image)
+bool readPicture(wire::Reader& in, const std::vector<int>& fds, wxImage& image, int socket,
+                 wire::Wait& wait)
 {
     const std::uint32_t width = in.u32(), height = in.u32();
     const bool alpha = in.u8() != 0;
@@ -367,12 +368,13 @@ bool readPicture(wire::Reader& in, const std::vector<int>& fds, wxImage& image)
     if (!in.ok() || width == 0 || height == 0 || !frameworkCanHold(width, height))
         return false;
     const std::size_t pixels = std::size_t(width) * height;
-    // The planes in the message itself come first, in order.
+    // The small planes follow the message, in order, read straight into
+    // the memory the picture keeps.
     std::unique_ptr<unsigned char, decltype(&std::free)> rgbInline(nullptr, std::free),
         alphaInline(nullptr, std::free);
-    const auto inlined = [&in](std::size_t bytes) {
+    const auto inlined = [&](std::size_t bytes) {
         auto* p = static_cast<unsigned char*>(std::malloc(bytes));
-        if (p && !in.raw(p, bytes)) {
+        if (p && !wire::receiveTrailer(socket, p, bytes, wait)) {
             std::free(p);
             p = nullptr;
         }
@@ -612,7 +614,7 @@ FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
         helper->cpuMs = in.u64();
         bool pictureOk = true;
         if (result == DecodeAttempt::Result::decoded)
-            pictureOk = readPicture(in, got, image);
+            pictureOk = readPicture(in, got, image, helper->socket, wait);
         else
             pictureOk = got.empty();
         for (int fd : got)

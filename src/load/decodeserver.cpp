@@ -159,9 +159,6 @@ bool serveOne(int socket, wxFile& file, Collector& log, bool (*intercept)(int), 
         result.u8(image.HasAlpha() ? 1 : 0);
         for (const Plane& plane : planes)
             result.u8(plane.kind);
-        for (const Plane& plane : planes)
-            if (plane.kind == 3)
-                result.raw(plane.data, plane.bytes);
         result.u8(image.HasMask() ? 1 : 0);
         result.u8(image.GetMaskRed());
         result.u8(image.GetMaskGreen());
@@ -188,14 +185,25 @@ bool serveOne(int socket, wxFile& file, Collector& log, bool (*intercept)(int), 
             result.text(o.second);
         }
     }
-    image.Destroy();
+    // The picture's own blocks let go, its small planes kept to be sent
+    // from where they lie.
+    std::vector<wire::Span> trailer;
+    bool inlined = false;
+    for (const Plane& plane : planes)
+        if (plane.kind == 3) {
+            trailer.push_back({plane.data, plane.bytes});
+            inlined = true;
+        }
+    if (!inlined)
+        image.Destroy();
     std::fflush(stderr);
     result.reports(log.take());
     std::vector<int> fds;
     for (const Plane& plane : planes)
         if (plane.fd >= 0)
             fds.push_back(plane.fd);
-    const bool sent = wire::send(socket, result.body(), fds);
+    const bool sent = wire::send(socket, result.body(), fds, trailer);
+    image.Destroy();
     for (int fd : fds)
         close(fd);
     return sent;

@@ -125,45 +125,46 @@ bool preadAll(int fd, void* data, std::size_t size, std::uint64_t offset)
     return true;
 }
 
-bool send(int socket, const std::string& body, const std::vector<int>& fds)
+bool send(int socket, const std::string& body, const std::vector<int>& fds,
+          const std::vector<Span>& trailer)
 {
     const std::uint32_t length = std::uint32_t(body.size());
-    iovec parts[2] = {{const_cast<std::uint32_t*>(&length), sizeof length},
-                      {const_cast<char*>(body.data()), body.size()}};
-    msghdr msg{};
-    msg.msg_iov = parts;
-    msg.msg_iovlen = 2;
+    std::vector<iovec> parts = {{const_cast<std::uint32_t*>(&length), sizeof length},
+                                {const_cast<char*>(body.data()), body.size()}};
+    for (const Span& t : trailer)
+        parts.push_back({const_cast<void*>(t.data), t.size});
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)] = {};
-    if (!fds.empty()) {
-        msg.msg_control = control;
-        msg.msg_controllen = CMSG_SPACE(sizeof(int) * fds.size());
-        cmsghdr* c = CMSG_FIRSTHDR(&msg);
-        c->cmsg_level = SOL_SOCKET;
-        c->cmsg_type = SCM_RIGHTS;
-        c->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
-        std::memcpy(CMSG_DATA(c), fds.data(), sizeof(int) * fds.size());
-    }
-    ssize_t sent;
-    do
-        sent = ::sendmsg(socket, &msg, MSG_NOSIGNAL);
-    while (sent < 0 && errno == EINTR);
-    if (sent < 0)
-        return false;
-    // The descriptors went with the first byte; the rest as a plain stream.
-    std::size_t done = std::size_t(sent);
-    const std::size_t total = sizeof length + body.size();
-    while (done < total) {
-        const char* from = done < sizeof length
-                               ? reinterpret_cast<const char*>(&length) + done
-                               : body.data() + (done - sizeof length);
-        const std::size_t left =
-            done < sizeof length ? sizeof length - done : total - done;
-        const ssize_t n = ::send(socket, from, left, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
+    bool first = true;
+    std::size_t at = 0;   // the first part not wholly sent
+    while (at < parts.size()) {
+        msghdr msg{};
+        msg.msg_iov = &parts[at];
+        msg.msg_iovlen = parts.size() - at;
+        // The descriptors go with the first byte.
+        if (first && !fds.empty() && fds.size() <= 4) {
+            msg.msg_control = control;
+            msg.msg_controllen = CMSG_SPACE(sizeof(int) * fds.size());
+            cmsghdr* c = CMSG_FIRSTHDR(&msg);
+            c->cmsg_level = SOL_SOCKET;
+            c->cmsg_type = SCM_RIGHTS;
+            c->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
+            std::memcpy(CMSG_DATA(c), fds.data(), sizeof(int) * fds.size());
+        }
+        const ssize_t sent = ::sendmsg(socket, &msg, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (sent <= 0)
             return false;
-        done += std::size_t(n);
+        first = false;
+        std::size_t n = std::size_t(sent);
+        while (at < parts.size() && n >= parts[at].iov_len) {
+            n -= parts[at].iov_len;
+            ++at;
+        }
+        if (at < parts.size() && n != 0) {
+            parts[at].iov_base = static_cast<char*>(parts[at].iov_base) + n;
+            parts[at].iov_len -= n;
+        }
     }
     return true;
 }
@@ -240,16 +241,29 @@ bool receive(int socket, std::string& body, std::vector<int>& fds, Wait& wait)
     if (length > (64u << 20))
         return false;
     body.resize(length);
-    got = 0;
-    while (got < length) {
+    return receiveTrailer(socket, &body[0], length, wait);
+}
+
+bool receiveTrailer(int socket, void* out, std::size_t size, Wait& wait)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(wait.timeoutMs);
+    char* to = static_cast<char*>(out);
+    std::size_t got = 0;
+    while (got < size) {
+        // Most of a frame is there already: read first, wait only when not.
+        const ssize_t n = ::recv(socket, to + got, size - got, MSG_DONTWAIT);
+        if (n > 0) {
+            got += std::size_t(n);
+            continue;
+        }
+        if (n == 0)
+            return false;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
         if (!readable(socket, wait, deadline))
             return false;
-        const ssize_t n = ::recv(socket, &body[got], length - got, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        got += std::size_t(n);
     }
     return true;
 }

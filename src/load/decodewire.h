@@ -68,8 +68,16 @@ private:
     bool good = true;
 };
 
-// Sends one frame with `fds`; false when the other end is gone.
-bool send(int socket, const std::string& body, const std::vector<int>& fds = {});
+// Sends one frame with `fds`, then `trailer` (bytes the body announces, read
+// with receiveTrailer: a small picture's planes, sent from where they lie);
+// false when the other end is gone.
+struct Span
+{
+    const void* data;
+    std::size_t size;
+};
+bool send(int socket, const std::string& body, const std::vector<int>& fds = {},
+          const std::vector<Span>& trailer = {});
 
 // Receives one frame, its descriptors (close-on-exec) into `fds`. Waits at
 // most `timeoutMs` (negative: without end) in slices of `sliceMs`, asking
@@ -86,6 +94,9 @@ struct Wait
     bool stopped = false;
 };
 bool receive(int socket, std::string& body, std::vector<int>& fds, Wait& wait);
+
+// Reads `size` bytes of a frame's trailer into `out`, within the wait.
+bool receiveTrailer(int socket, void* out, std::size_t size, Wait& wait);
 
 // Writes all of `size` bytes to `fd` / reads all of them at `offset`.
 bool writeAll(int fd, const void* data, std::size_t size);
