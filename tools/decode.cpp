@@ -31,7 +31,23 @@ namespace {
 
 HelperShared* shared = nullptr;
 
+// An allocation failed: told on the shared page.
+void tellOutOfMemory()
+{
+    if (shared)
+        shared->outOfMemory.fetch_add(1, std::memory_order_relaxed);
 }
+
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's allocator ends the process when an allocation fails;
+// a decoder is to see it fail, as it does with the C library's.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+#endif
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define PHOTOVIEWER_OWN_ALLOCATOR
@@ -79,8 +95,8 @@ struct BlockGuard
 
 void* told(void* p, size_t n)
 {
-    if (!p && n != 0 && shared)
-        shared->outOfMemory.fetch_add(1, std::memory_order_relaxed);
+    if (!p && n != 0)
+        tellOutOfMemory();
     return p;
 }
 
@@ -244,8 +260,11 @@ static bool hostile(int fd)
     if (std::strncmp(word, "allocate", 8) == 0) {
         for (;;) {
             auto* p = static_cast<char*>(std::malloc(std::size_t{64} << 20));
-            if (!p)
+            if (!p) {
+                // As the allocator tells it in a build without sanitizers.
+                tellOutOfMemory();
                 std::abort();
+            }
             std::memset(p, 1, std::size_t{64} << 20);
         }
     }

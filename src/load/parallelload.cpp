@@ -1,6 +1,7 @@
 #include "load/parallelload.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <new>
 #include <system_error>
@@ -22,6 +23,19 @@ ParallelDecoder::ParallelDecoder(std::vector<wxString> paths, std::size_t thread
     // arenas; on one thread 8776 and 8477 ms, the same peak memory). One
     // thread's load never comes here and keeps the library's own choice.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    if (!decodingInProcess()) {
+        // The pictures are decoded in the helpers: the workers only take
+        // them over, and their allocations come from the main arena, whose
+        // room is the pictures' own, rather than from an arena each that
+        // reserves 64 MB of address space; their stacks are not counted in
+        // the budget. So the photos left out under an address-space limit
+        // are those one thread leaves out.
+        mallopt(M_ARENA_MAX, 1);
+        rlimit stack;
+        const uint64_t perThread = getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY
+                                       ? uint64_t(stack.rlim_cur) : uint64_t{8} << 20;
+        MemoryBudget::process().setUncountedAddressSpace(perThread * threads);
+    }
     for (std::size_t t = 0; t < threads; ++t) {
         try {
             workers.emplace_back(&ParallelDecoder::work, this);
@@ -37,6 +51,7 @@ ParallelDecoder::~ParallelDecoder()
     abandon = true;
     for (std::thread& t : workers)
         t.join();
+    MemoryBudget::process().setUncountedAddressSpace(0);
 }
 
 void ParallelDecoder::stop()

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <malloc.h>
+
 #include <wx/log.h>
 #include <wx/translation.h>
 
@@ -81,6 +83,12 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
 
     // Only a well-formed catalogue gets records: decoding starts here.
     const size_t total = photos.size();
+    // Decoded in the helpers, a load's pictures come from the C library's
+    // heap up to 32 MB on one thread as on several (ParallelDecoder): a
+    // mapping each would round each up to its pages, and the photos left
+    // out under an address-space limit would depend on the thread count.
+    if (!decodingInProcess())
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
     const size_t threads =
         threadsWithin(std::min(loadThreads(), total), systemMemoryRoom(), MemoryBudget::reserve);
     if (threads > 1) {

@@ -245,7 +245,10 @@ MemoryBudget::Source MemoryBudget::setSource(Source replacement)
 
 MemoryRoom MemoryBudget::read()
 {
-    return source ? source() : systemMemoryRoom();
+    MemoryRoom room = source ? source() : systemMemoryRoom();
+    if (room.addressSpace != MemoryRoom::unlimited)
+        room.addressSpace += std::min(uncounted, MemoryRoom::unlimited - 1 - room.addressSpace);
+    return room;
 }
 
 bool MemoryBudget::admit(uint64_t need)
