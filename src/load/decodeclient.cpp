@@ -195,12 +195,12 @@ bool Helper::awaitReady()
     }
     for (int fd : fds)
         close(fd);
-    wire::Reader ready(body);
-    if (ready.u8() != std::uint8_t(wire::Kind::ready)) {
+    wire::Reader hello(body);
+    if (hello.u8() != std::uint8_t(wire::Kind::ready)) {
         end();
         return false;
     }
-    cpuMs = ready.u64();
+    cpuMs = hello.u64();
     idleSize = processSize(pid);
     this->ready = true;
     return true;

@@ -78,8 +78,11 @@ private:
 // The limits a helper decodes one picture under, from what it was granted.
 struct HelperLimits
 {
+    // cppcheck-suppress unusedStructMember ; read in the .cpp
     std::uint64_t addressSpace;   // bytes beyond the helper's own size when idle
+    // cppcheck-suppress unusedStructMember
     std::uint64_t cpuSeconds;     // CPU time of all its threads
+    // cppcheck-suppress unusedStructMember
     int wallMs;                   // time from the grant to the picture
 };
 

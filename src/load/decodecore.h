@@ -20,9 +20,13 @@ struct DecodeAttempt
         failed,      // the decoder gave no picture
         outOfMemory  // the decoder threw std::bad_alloc
     };
+    // cppcheck-suppress unusedStructMember ; read in the .cpp
     Result result = Result::noHandler;
+    // cppcheck-suppress unusedStructMember
     wxBitmapType type = wxBITMAP_TYPE_INVALID;   // the claiming handler's
+    // cppcheck-suppress unusedStructMember
     DecodeNeed need;
+    // cppcheck-suppress unusedStructMember
     int decoderErrno = 0;   // errno as the decoder left it
 };
 

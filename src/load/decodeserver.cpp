@@ -1,5 +1,6 @@
 #include "load/decodeserver.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -136,16 +137,17 @@ bool serveOne(int socket, wxFile& file, Collector& log, bool (*intercept)(int), 
         planes.push_back(planeMemory(image.GetData(), pixels * 3, lookup));
         if (image.HasAlpha())
             planes.push_back(planeMemory(image.GetAlpha(), pixels, lookup));
-        for (const Plane& plane : planes)
-            if (plane.fd < 0 && plane.kind != 3) {
-                attempt.result = DecodeAttempt::Result::outOfMemory;
-                for (const Plane& other : planes)
-                    if (other.fd >= 0)
-                        close(other.fd);
-                planes.clear();
-                image.Destroy();
-                break;
-            }
+        const bool missing = std::any_of(planes.begin(), planes.end(), [](const Plane& plane) {
+            return plane.fd < 0 && plane.kind != 3;
+        });
+        if (missing) {   // no memfd to be had: left out for memory
+            attempt.result = DecodeAttempt::Result::outOfMemory;
+            for (const Plane& plane : planes)
+                if (plane.fd >= 0)
+                    close(plane.fd);
+            planes.clear();
+            image.Destroy();
+        }
     }
     wire::Writer result(wire::Kind::result);
     result.u8(std::uint8_t(attempt.result));
@@ -213,8 +215,14 @@ bool serveOne(int socket, wxFile& file, Collector& log, bool (*intercept)(int), 
 
 int serveDecoding(int socket, int savedStderr, bool (*intercept)(int), BlockLookup lookup)
 {
-    auto* log = new Collector;
-    delete wxLog::SetActiveTarget(log);
+    // Its own while it serves; the framework's, made by default, goes.
+    struct Installed
+    {
+        Collector collector;
+        Installed() { delete wxLog::SetActiveTarget(&collector); }
+        ~Installed() { wxLog::SetActiveTarget(nullptr); }
+    } installed;
+    Collector* const log = &installed.collector;
     wire::Writer ready(wire::Kind::ready);
     ready.u64(cpuMilliseconds());
     if (!wire::send(socket, ready.body()))

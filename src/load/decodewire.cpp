@@ -1,8 +1,10 @@
 #include "load/decodewire.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -87,9 +89,9 @@ std::vector<Report> Reader::reports()
     const std::uint32_t n = u32();
     for (std::uint32_t i = 0; i < n && good; ++i) {
         const wxLogLevel level = u32();
-        wxString text = this->text();
+        const wxString said = text();
         if (good)
-            list.push_back({level, std::move(text)});
+            list.push_back({level, said});
     }
     return list;
 }
@@ -131,8 +133,8 @@ bool send(int socket, const std::string& body, const std::vector<int>& fds,
     const std::uint32_t length = std::uint32_t(body.size());
     std::vector<iovec> parts = {{const_cast<std::uint32_t*>(&length), sizeof length},
                                 {const_cast<char*>(body.data()), body.size()}};
-    for (const Span& t : trailer)
-        parts.push_back({const_cast<void*>(t.data), t.size});
+    std::transform(trailer.begin(), trailer.end(), std::back_inserter(parts),
+                   [](const Span& t) { return iovec{const_cast<void*>(t.data), t.size}; });
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)] = {};
     bool first = true;
     std::size_t at = 0;   // the first part not wholly sent

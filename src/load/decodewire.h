@@ -27,7 +27,9 @@ enum class Kind : std::uint8_t
 // One report of the framework's log, as the helper's log received it.
 struct Report
 {
+    // cppcheck-suppress unusedStructMember ; read in the .cpp
     wxLogLevel level;
+    // cppcheck-suppress unusedStructMember
     wxString text;
 };
 
@@ -73,7 +75,9 @@ private:
 // false when the other end is gone.
 struct Span
 {
+    // cppcheck-suppress unusedStructMember ; read in the .cpp
     const void* data;
+    // cppcheck-suppress unusedStructMember
     std::size_t size;
 };
 bool send(int socket, const std::string& body, const std::vector<int>& fds = {},

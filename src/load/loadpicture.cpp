@@ -15,6 +15,8 @@
 
 DecodeNeed decodeNeed(wxImageHandler* handler, PictureFile& picture, uint64_t length)
 {
+    if (!handler)
+        return DecodeNeed();
     if (auto* sized = dynamic_cast<SizedImageHandler*>(handler))
         return sized->readNeed(picture, length);
     const wxBitmapType type = handler->GetType();

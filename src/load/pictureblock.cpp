@@ -9,17 +9,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+}
+
 bool adoptable()
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__GLIBC__)
-    return false;
-#else
+    // valgrind stands in for malloc through its preloaded library.
     static const bool can = [] {
         const char* preload = std::getenv("LD_PRELOAD");
-        return !(preload && std::strstr(preload, "vgpreload"));
+        return !sanitized && !(preload && std::strstr(preload, "vgpreload"));
     }();
     return can;
-#endif
 }
 
 unsigned char* adoptPictureBlock(int fd, std::size_t bytes)

@@ -245,10 +245,10 @@ MemoryBudget::Source MemoryBudget::setSource(Source replacement)
 
 MemoryRoom MemoryBudget::read()
 {
-    MemoryRoom room = source ? source() : systemMemoryRoom();
-    if (room.addressSpace != MemoryRoom::unlimited)
-        room.addressSpace += std::min(uncounted, MemoryRoom::unlimited - 1 - room.addressSpace);
-    return room;
+    MemoryRoom figures = source ? source() : systemMemoryRoom();
+    if (figures.addressSpace != MemoryRoom::unlimited)
+        figures.addressSpace += std::min(uncounted, MemoryRoom::unlimited - 1 - figures.addressSpace);
+    return figures;
 }
 
 bool MemoryBudget::admit(uint64_t need)
