@@ -39,10 +39,11 @@ void tellOutOfMemory()
 
 #if defined(__SANITIZE_ADDRESS__)
 // AddressSanitizer's allocator ends the process when an allocation fails;
-// a decoder is to see it fail, as it does with the C library's.
+// a decoder is to see it fail, as it does with the C library's. Its
+// quarantine of freed memory is kept small, within the helper's limits.
 extern "C" const char* __asan_default_options()
 {
-    return "allocator_may_return_null=1";
+    return "allocator_may_return_null=1:quarantine_size_mb=16";
 }
 #endif
 

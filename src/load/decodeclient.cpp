@@ -472,7 +472,9 @@ HelperLimits helperLimits(std::uint64_t grant, std::uint64_t pixels, unsigned ti
     // runs into them.
     const std::uint64_t megapixels = pixels / 1000000 + 1;
     HelperLimits l;
-    l.addressSpace = grant + helperWorkingAllowance;
+    // A sanitizer's runtime holds freed memory back and maps its own
+    // bookkeeping: it works in more room than the C library's allocator.
+    l.addressSpace = grant + helperWorkingAllowance * (times > 1 ? 3 : 1);
     l.cpuSeconds = (20 + 4 * megapixels) * times;
     l.wallMs = int(std::min<std::uint64_t>((10000 + 1000 * megapixels) * times, 3600000));
     return l;
