@@ -115,10 +115,12 @@ void MyFrame::fillList(PhotoList* list)
 void MyFrame::loadXML(wxString path)
 {
     LoadProgress progress;
-    const bool loaded = readCatalogue(path, catalogue, [&progress](size_t done, size_t total,
-                                                                   const wxString& label) {
-        return progress.step(done, total, label);
-    });
+    const bool loaded = readCatalogue(
+        path, catalogue,
+        [&progress](size_t done, size_t total, const wxString& label) {
+            return progress.step(done, total, label);
+        },
+        [&progress] { return progress.waiting(); });
     if (!loaded)
         wxMessageBox(_(L"Fichier mal formé"), "Message", wxOK | wxCENTRE, nullptr);
 }

@@ -34,7 +34,8 @@ static void reportUnloaded(size_t noMemory, size_t stopped, size_t total)
 // thread alone does. Once the observer answers false no picture is begun;
 // those begun are kept.
 static void readDecoded(std::vector<PhotoTexts>& photos, ParallelDecoder& decoder, wxLog& log,
-                        Catalogue& catalogue, const LoadObserver& observer)
+                        Catalogue& catalogue, const LoadObserver& observer,
+                        const LoadWaiting& waiting)
 {
     const size_t total = photos.size();
     size_t noMemory = 0, stopped = 0;
@@ -46,10 +47,10 @@ static void readDecoded(std::vector<PhotoTexts>& photos, ParallelDecoder& decode
             decoder.stop();
         }
         auto photo = std::make_unique<Photo>(int(i), f[0], f[2], f[3], f[4]);
-        // While a picture takes long, the observer keeps its window alive
-        // and may stop the load.
+        // While a picture takes long, the progress window stays alive and
+        // may stop the load.
         const auto whileWaiting = [&] {
-            if (!stopping && observer && !observer(i, total, f[0])) {
+            if (!stopping && waiting && !waiting()) {
                 stopping = true;
                 decoder.stop();
             }
@@ -69,7 +70,8 @@ static void readDecoded(std::vector<PhotoTexts>& photos, ParallelDecoder& decode
     reportUnloaded(noMemory, stopped, total);
 }
 
-bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserver& observer)
+bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserver& observer,
+                   const LoadWaiting& waiting)
 {
     // Before anything is logged: see DecodeLog.
     DecodeLog decodeLog;
@@ -102,7 +104,7 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
         startDecodeHelpers(threads);
         ParallelDecoder decoder(std::move(paths), threads);
         if (decoder.threads() != 0) {
-            readDecoded(photos, decoder, decodeLog, catalogue, observer);
+            readDecoded(photos, decoder, decodeLog, catalogue, observer, waiting);
             endIdleDecodeHelpers();
             return true;
         }
@@ -121,9 +123,9 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
         if (stopped == 0 && observer && !observer(i, total, f[0]))
             stopped = total - i;
         auto photo = std::make_unique<Photo>(int(i), f[0], f[2], f[3], f[4]);
-        // While its picture takes long, the observer keeps its window alive
-        // and may stop the load there: that picture is given up too.
-        const DecodeWait wait([&] { return !observer || observer(i, total, f[0]); });
+        // While its picture takes long, the progress window stays alive and
+        // may stop the load there: that picture is given up too.
+        const DecodeWait wait([&] { return !waiting || waiting(); });
         if (stopped == 0 && loadPicture(photo->image, f[1]) == PictureLoad::noMemory) {
             ++noMemory;
             // The summary below counts it; which photo it was is told here,
