@@ -30,6 +30,11 @@
 //              against one; and ten Down presses 40 ms apart through 24 MP
 //              photos in a 1200 x 900 window: the last one's picture after
 //              the last press, with one thread and with all;
+//   sandbox    the program's start-up at 8 threads with its pictures decoded
+//              in the sandboxed helpers, against the same decoding in its
+//              own process (PHOTOVIEWER_DECODE=in-process) in turn in each
+//              round: 40 x 12 MP JPEG, 20 x 12 MP HEIC, 10 000 small JPEGs;
+//              each pair's ratio, and the peak memory of the program itself;
 //   reduce     a 6000 x 4000 picture reduced to 1198 x 798 (a 24 MP photo in
 //              the 1200 x 900 window) by the framework's Scale(HIGH) and by
 //              reducedCopy on 1, 2, 4, 8 and all the cores, RGB and RGBA.
@@ -855,6 +860,8 @@ public:
             fullScreen();
         if (opt.wants("threads"))
             threads();
+        if (opt.wants("sandbox"))
+            sandbox();
         if (opt.wants("reduce"))
             reduce();
         if (opt.wants("zoom"))
@@ -1608,6 +1615,58 @@ private:
         say("\n");
     }
 
+    // The start-up at 8 threads, the pictures decoded in the helpers and in
+    // the program's own process, in turn in each round so that the
+    // machine's drift falls on both.
+    void sandbox()
+    {
+        say("== sandbox: the program's start to its window mapped, 8 threads, pictures decoded in "
+            "the sandboxed helpers / in its own process (PHOTOVIEWER_DECODE=in-process), and "
+            "the median of each round's ratio (goal: <= 1.05 on 12 MP JPEG and HEIC, <= 1.10 on "
+            "10 000 small pictures)\n");
+        Launcher launcher;
+        if (!launcher.ok()) {
+            say("no X display\n\n");
+            return;
+        }
+        setenv("PHOTOVIEWER_THREADS", "8", 1);
+        for (const char* set : {"jpeg12-40", "heic12-20", "small"}) {
+            if (!opt.wantsSet(set))
+                continue;
+            if (!wxFileExists(in(set) + "/photos.xml")) {
+                say("%s: missing (bench/make-inputs)\n", set);
+                continue;
+            }
+            Figure helper, own;
+            std::vector<double> ratios, hwmHelper, hwmOwn;
+            Launch l;
+            launcher.run(opt.program, in(set), l);   // warm-up: the files in the page cache
+            for (int run = 0; run < opt.runs; ++run) {
+                Launch a, b;
+                unsetenv("PHOTOVIEWER_DECODE");
+                const bool okA = launcher.run(opt.program, in(set), a);
+                setenv("PHOTOVIEWER_DECODE", "in-process", 1);
+                const bool okB = launcher.run(opt.program, in(set), b);
+                unsetenv("PHOTOVIEWER_DECODE");
+                if (!okA || !okB)
+                    continue;
+                helper.runs.push_back(a.mappedMs);
+                own.runs.push_back(b.mappedMs);
+                ratios.push_back(a.mappedMs / b.mappedMs);
+                hwmHelper.push_back(double(a.hwmKb));
+                hwmOwn.push_back(double(b.hwmKb));
+            }
+            say("%s: helpers %s, own process %s, ratio %.3f (each round's; of the medians %s); "
+                "the program's peak memory %.0f / %.0f MB\n",
+                set, helper.str().c_str(), own.str().c_str(), ratios.empty() ? 0.0 : median(ratios),
+                ratio(helper.med(), own.med()).c_str(),
+                hwmHelper.empty() ? 0.0 : median(hwmHelper) * 1024 / 1e6,
+                hwmOwn.empty() ? 0.0 : median(hwmOwn) * 1024 / 1e6);
+        }
+        unsetenv("PHOTOVIEWER_THREADS");
+        say("\n");
+    }
+
     // The reduction of a 24 MP picture to the window's fit: the framework's
     // Scale against reducedCopy on n threads, the same pixels each time.
     void reduce()
@@ -2057,7 +2116,7 @@ public:
         }
         if (opt.inputs.empty() || !wxFileExists(opt.inputs + "/empty/photos.xml")) {
             std::fprintf(stderr, "usage: photoviewer-bench INPUTS [--program PATH] [--runs N] "
-                                 "[--only load,memory,startup,select,click,small,paths,list,memcheck,reserve,finish,shapes,fullscreen,threads,reduce,zoom]\n"
+                                 "[--only load,memory,startup,select,click,small,paths,list,memcheck,reserve,finish,shapes,fullscreen,threads,sandbox,reduce,zoom]\n"
                                  "                         [--sets jpeg12-420,...] (load and memory)\n"
                                  "INPUTS is the folder that bench/make-inputs writes\n");
             result = 2;

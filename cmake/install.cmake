@@ -8,6 +8,8 @@ set(PHOTOVIEWER_APP_ID io.github.photoviewer.PhotoViewer)
 set(PHOTOVIEWER_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
 
 install(TARGETS photoviewer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The decoding helper, which the programs find beside their bin folder.
+install(TARGETS photoviewer-decode RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/photoviewer)
 install(FILES ${PHOTOVIEWER_DATA_DIR}/${PHOTOVIEWER_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PHOTOVIEWER_DATA_DIR}/${PHOTOVIEWER_APP_ID}.metainfo.xml

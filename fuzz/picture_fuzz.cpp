@@ -36,6 +36,9 @@ volatile unsigned pixelSum;   // every pixel is read, as drawing it would
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    // The decoding's own steps in this process, where the fuzzer sees their
+    // coverage and their crashes; the helper would hide both.
+    setenv("PHOTOVIEWER_DECODE", "in-process", 1);
     static wxInitializer framework;
     wxSetAssertHandler(abortOnAssert);
     registerImageHandlers();

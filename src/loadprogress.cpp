@@ -51,8 +51,20 @@ wxString LoadProgress::timeLeftText(double seconds)
                             unit);
 }
 
+bool LoadProgress::waiting()
+{
+    if (!stepped)
+        return true;
+    const wxString label = lastLabel;
+    return step(lastDone, lastTotal, label);
+}
+
 bool LoadProgress::step(size_t done, size_t total, const wxString& label)
 {
+    stepped = true;
+    lastDone = done;
+    lastTotal = total;
+    lastLabel = label;
     const Clock::time_point now = Clock::now();
     if (!dialog) {
         if (now - start < delay)

@@ -25,6 +25,10 @@ public:
     // Before the photo after the `done` first of `total`: false once the
     // user has asked to stop.
     bool step(size_t done, size_t total, const wxString& label);
+    // While the load waits for the picture of the last step: the window
+    // shown when its delay has passed, its events answered; false once the
+    // user has asked to stop.
+    bool waiting();
     wxProgressDialog* window() const { return dialog; }
 
     // "environ 20 s restantes", rounded as a person would say it.
@@ -34,6 +38,9 @@ private:
     using Clock = std::chrono::steady_clock;
     Clock::time_point start = Clock::now(), shown;
     wxProgressDialog* dialog = nullptr;
+    bool stepped = false;   // the last step's figures, for waiting()
+    size_t lastDone = 0, lastTotal = 0;
+    wxString lastLabel;
 };
 
 #endif

@@ -8,10 +8,15 @@
 #include <wx/statbox.h>
 
 #include "icon.h"
+#include "load/decodeclient.h"
+#include "load/threads.h"
 #include "picture/handlers.h"
 
 bool MyApp::OnInit()
 {
+    // The decoding helpers start while the window is built; those the
+    // load does not use end with it.
+    startDecodeHelpers(loadThreads());
     auto* frame = new MyFrame("Visualisation de photos", wxPoint(50, 50), wxSize(450, 340),
                               wxDEFAULT_FRAME_STYLE);
     frame->Show(true);
@@ -111,10 +116,12 @@ void MyFrame::fillList(PhotoList* list)
 void MyFrame::loadXML(wxString path)
 {
     LoadProgress progress;
-    const bool loaded = readCatalogue(path, catalogue, [&progress](size_t done, size_t total,
-                                                                   const wxString& label) {
-        return progress.step(done, total, label);
-    });
+    const bool loaded = readCatalogue(
+        path, catalogue,
+        [&progress](size_t done, size_t total, const wxString& label) {
+            return progress.step(done, total, label);
+        },
+        [&progress] { return progress.waiting(); });
     if (!loaded)
         wxMessageBox(_(L"Fichier mal formé"), "Message", wxOK | wxCENTRE, nullptr);
 }

@@ -18,6 +18,7 @@
 #include <wx/progdlg.h>
 #include <wx/uiaction.h>
 
+#include "load/decodeclient.h"
 #include "load/loadpicture.h"
 #include "main.h"
 #include "memory/budget.h"
@@ -393,6 +394,70 @@ INSTANTIATE_TEST_SUITE_P(Ways, StopTheLoad, testing::Values(Stop::button, Stop::
                                     : info.param == Stop::close ? std::string("Close")
                                                                 : std::string("Escape");
                          });
+
+// "Arrêter" while a picture's decoder spins: the progress window answers
+// while the load waits for that picture, and the stop kills its helper;
+// without it the load would wait for the helper's time limit (a minute
+// here).
+TEST(StopTheLoadWhileAPictureSpins, EndsTheLoadAndLeavesThatPictureOut)
+{
+    TempDir dir;
+    writePicture("good.png", 40, 30, *wxRED);
+    dir.write("spin", "PHOTOVIEWER-HOSTILE spin\n");
+    std::vector<std::string> imgs = {"good.png", "spin"};
+    for (int i = 0; i < 30; ++i)
+        imgs.push_back("good.png");
+    dir.write("photos.xml", catalogueOf(imgs));
+    setHelperLimits([](std::uint64_t grant, std::uint64_t pixels) {
+        HelperLimits l = helperLimits(grant, pixels, 1);
+        l.wallMs = 60000;
+        return l;
+    });
+    const ImmediateProgress immediately;
+    LogCapture log;
+    wxUIActionSimulator sim;
+    bool clicked = false;
+    struct WhileWaiting : wxEventFilter
+    {
+        std::function<void(wxProgressDialog*)> act;
+        int FilterEvent(wxEvent& event) override
+        {
+            auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+            auto* dialog = window ? dynamic_cast<wxProgressDialog*>(wxGetTopLevelParent(window)) : nullptr;
+            if (dialog && dialog->IsShownOnScreen() && dialog->GetValue() == 1)
+                act(dialog);
+            return Event_Skip;
+        }
+    } stopper;
+    stopper.act = [&](wxProgressDialog* dialog) {
+        if (clicked)
+            return;
+        clicked = true;
+        const wxRect button = dialog->FindWindow(wxID_CANCEL)->GetScreenRect();
+        sim.MouseMove(button.GetPosition() + button.GetSize() / 2);
+        sim.MouseClick();
+    };
+    wxEvtHandler::AddFilter(&stopper);
+    auto* frame = new MyFrame("Visualisation de photos", wxPoint(50, 50), wxSize(450, 340));
+    wxEvtHandler::RemoveFilter(&stopper);
+    setHelperLimits(nullptr);
+    EXPECT_TRUE(clicked);
+    ASSERT_EQ(frame->catalogue.size(), imgs.size());
+    EXPECT_TRUE(frame->catalogue[0]->image.IsOk());
+    EXPECT_FALSE(frame->catalogue[1]->image.IsOk());
+    size_t stopped = 0;
+    for (const auto& photo : frame->catalogue)
+        stopped += photo->image.IsOk() ? 0 : 1;
+    EXPECT_GE(stopped, 1u);
+    const wxString report = wxString::Format(
+        stopped == 1 ? L"Chargement arrêté : %zu photo sur %zu n'a pas été chargée."
+                     : L"Chargement arrêté : %zu photos sur %zu n'ont pas été chargées.",
+        stopped, imgs.size());
+    EXPECT_TRUE(log.has(wxLOG_Error, report)) << log.dump();
+    EXPECT_EQ(log.entries.size(), 1u) << log.dump();
+    frame->Destroy();
+    settle();
+}
 
 TEST(StopTheLoadButton, SaysArreter)
 {

@@ -445,4 +445,35 @@ TEST(PictureColour, ExtremeColorantsOfAPngProfileSaturate)
     EXPECT_TRUE(log.entries.empty()) << log.dump();
 }
 
+// A profile whose matrix scales every level by 16 or more: each channel
+// lit saturates at 255, none turns dark (Little CMS's 8-bit transform
+// overflowed there and made white black).
+TEST(PictureColour, AProfileThatScalesWhiteKeepsItWhite)
+{
+    for (const char* name : {"png-white-scaled-16.png", "png-white-scaled-100.png"}) {
+        LogCapture log;
+        wxImage image;
+        ASSERT_EQ(loadPicture(image, wxString::FromUTF8(PHOTOVIEWER_SOURCE_DIR "/fuzz/regressions/") +
+                                         name),
+                  PictureLoad::decoded) << name;
+        ASSERT_EQ(image.GetSize(), wxSize(4, 2)) << name;
+        const unsigned char channels[8][3] = {{0, 0, 0},   {255, 255, 255}, {255, 0, 0}, {0, 255, 0},
+                                              {0, 0, 255}, {255, 255, 0},   {255, 0, 255}, {0, 255, 255}};
+        for (int i = 0; i < 8; ++i) {
+            const int x = i % 4, y = i / 4;
+            const unsigned char got[3] = {image.GetRed(x, y), image.GetGreen(x, y),
+                                          image.GetBlue(x, y)};
+            for (int c = 0; c < 3; ++c) {
+                // The profile's fixed-point colorants leave the matrix's
+                // zeros a few thousandths off, which the scale magnifies.
+                if (channels[i][c] != 0)
+                    EXPECT_EQ(got[c], 255) << name << " " << i << " " << c;
+                else
+                    EXPECT_LT(got[c], 32) << name << " " << i << " " << c;
+            }
+        }
+        EXPECT_TRUE(log.entries.empty()) << log.dump();
+    }
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 #include <map>
 #include <set>
@@ -44,6 +45,7 @@
 #include "catalogue/reader.h"
 #include "launchtarget.h"
 #include "load/checkpicture.h"
+#include "load/decodeclient.h"
 #include "memory/budget.h"
 #include "picture/exif.h"
 #include "picture/file.h"
@@ -365,6 +367,7 @@ private:
 enum class Outcome
 {
     picture,      // decoded: listed
+    unread,       // claimed, but its decoder failed it: listed, and reported
     notPicture,   // no decoder recognises it, or not a regular file: skipped
     failed        // unreadable, undecodable or unlistable: reported
 };
@@ -398,6 +401,16 @@ wxImageHandler* claimantOf(wxInputStream& stream)
     return nullptr;
 }
 
+// A file's modification time as a photo's date is written.
+std::string fileDate(time_t when)
+{
+    struct tm local;
+    char text[32];
+    if (!localtime_r(&when, &local) || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0)
+        return std::string();
+    return text;
+}
+
 // Reads and decodes the file `path`; for a picture, gives its date. Only
 // the first bytes of a file no decoder claims are read: a folder of photos
 // may hold large videos too.
@@ -422,19 +435,18 @@ Outcome examine(const std::string& path, const std::string& file, LogCollector& 
     wxFile owner(fd);   // closes it
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         return Outcome::notPicture;
-    wxFileInputStream input(owner);
-    wxBufferedInputStream stream(input, std::size_t{64} * 1024);
-
     // As the viewer does, the first handler that claims the content
-    // decides: a picture is listed only if that handler decodes it.
+    // decides: a picture is listed only if that handler decodes it. It is
+    // decoded by the viewer's own decoding helper, the memory check first,
+    // the helper's standard error the capture's.
     log.take();
     capture.start();
-    wxImageHandler* const claimant = claimantOf(stream);
     wxImage image;
-    const bool decoded =
-        claimant &&
-        image.LoadFile(decoderInput(claimant->GetType(), stream, input), claimant->GetType(), -1) &&
-        image.IsOk();
+    const FileDecode result = decodePictureFile(
+        image, owner, wxString::FromUTF8(path),
+        [](std::uint64_t need) { return MemoryBudget::process().admit(need); }, STDERR_FILENO);
+    const bool claimed = result.type != wxBITMAP_TYPE_INVALID || result.helperLost;
+    const bool decoded = result.outcome == PictureLoad::decoded && image.IsOk();
     // The libraries' own lines come before the framework's report of them.
     std::vector<std::string> messages = capture.stop();
     // libjxl, as Debian builds it, prints the trail of source lines a
@@ -447,8 +459,23 @@ Outcome examine(const std::string& path, const std::string& file, LogCollector& 
     std::vector<std::string> logged = log.take();
     messages.insert(messages.end(), std::make_move_iterator(logged.begin()),
                     std::make_move_iterator(logged.end()));
-    if (!claimant)
+    if (!claimed)
         return Outcome::notPicture;
+    // A picture its decoder could not finish (it crashed, ran past its
+    // limits, or the memory it needs is not there) is still a photo of the
+    // folder: listed by its name and the file's date, and named here.
+    if (result.helperLost || result.outcome == PictureLoad::noMemory) {
+        complain(path, result.outcome == PictureLoad::noMemory
+                           ? "not enough memory to decode the picture; listed with the file's date"
+                           : "the decoder could not read the picture; listed with the file's date");
+        if (!isText(file, true)) {
+            complain(path, "the file name cannot be written in the catalogue "
+                           "(not UTF-8, or holds control characters)");
+            return Outcome::failed;
+        }
+        date = fileDate(info.st_mtime);
+        return Outcome::unread;
+    }
     if (!decoded) {
         std::string why;
         for (const std::string& m : messages)
@@ -468,23 +495,24 @@ Outcome examine(const std::string& path, const std::string& file, LogCollector& 
         return Outcome::failed;
     }
 
-    if (claimant->GetType() == wxBITMAP_TYPE_JPEG) {
+    const wxBitmapType type = result.type;
+    if (type == wxBITMAP_TYPE_JPEG) {
         // The Exif segment comes after the start of image and at most an
         // APP0 segment, each segment being under 64 KiB.
         const std::vector<unsigned char> head = fileHead(fd, std::size_t{256} * 1024);
         date = exifDateTimeOriginal(head.data(), head.size());
-    } else if (claimant->GetType() == jxlBitmapType) {
+    } else if (type == jxlBitmapType) {
         // The Exif box may come anywhere among the boxes: the whole file,
         // which was just decoded whole.
         const std::vector<unsigned char> bytes = fileHead(fd, std::size_t(info.st_size));
         date = jxlExifDate(bytes.data(), bytes.size());
-    } else if (claimant->GetType() == rawBitmapType) {
+    } else if (type == rawBitmapType) {
         date = rawDate(FileSource(fd), std::uint64_t(info.st_size));
-    } else if (claimant->GetType() == heifBitmapType || claimant->GetType() == webpBitmapType) {
+    } else if (type == heifBitmapType || type == webpBitmapType) {
         // The Exif data these containers hold in a block or chunk of their own.
         const FileSource source(fd);
         const std::uint64_t length = static_cast<std::uint64_t>(info.st_size);
-        const std::vector<unsigned char> tiff = claimant->GetType() == heifBitmapType
+        const std::vector<unsigned char> tiff = type == heifBitmapType
                                                     ? heifExif(source, length)
                                                     : webpExif(source, length);
         date = tiffDateTimeOriginal(tiff.data(), tiff.size());
@@ -1113,6 +1141,10 @@ int run(const std::string& folder, const Options& options)
         switch (examine(folder + "/" + file, file, log, capture, date)) {
         case Outcome::picture:
             photos.push_back({file, date});
+            break;
+        case Outcome::unread:
+            photos.push_back({file, date});
+            partial = true;
             break;
         case Outcome::failed:
             partial = true;

@@ -1,8 +1,11 @@
 #ifndef PHOTOVIEWER_LOAD_PARALLELLOAD_H
 #define PHOTOVIEWER_LOAD_PARALLELLOAD_H
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -50,11 +53,16 @@ public:
     // How many workers run (0 when none could be started).
     std::size_t threads() const { return workers.size(); }
 
-    // Picture `index` once decoded, or null when it was never begun (the
-    // load was stopped first). Called for each index in order.
-    std::unique_ptr<DecodedPicture> take(std::size_t index);
+    // Picture `index` once decoded, or null when it was never begun or was
+    // given up (the load was stopped first). Called for each index in
+    // order. While it waits, `whileWaiting` is called every 50 ms (the
+    // progress window's turn to hear its events).
+    std::unique_ptr<DecodedPicture> take(std::size_t index,
+                                         const std::function<void()>& whileWaiting = {});
 
-    // No picture is begun from now on; those begun are finished.
+    // No picture is begun from now on; those begun are finished, but for
+    // those still decoding 300 ms later, whose helpers are killed: a
+    // picture that spins does not hold the stop.
     void stop();
 
 private:
@@ -70,6 +78,8 @@ private:
     std::size_t next = 0;    // the first picture not yet begun
     std::size_t taken = 0;   // pictures taken by the GUI thread
     bool stopping = false;
+    std::chrono::steady_clock::time_point stoppedAt;
+    std::atomic<bool> abandon{false};   // the pictures still decoding are given up
     std::vector<std::unique_ptr<DecodedPicture>> done;   // by index, until taken
     std::vector<bool> ready;
     std::vector<std::thread> workers;

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include <malloc.h>
+
 #include <wx/log.h>
 #include <wx/translation.h>
 
 #include "catalogue/path.h"
 #include "catalogue/reader.h"
+#include "load/decodeclient.h"
 #include "load/loadpicture.h"
 #include "load/parallelload.h"
 #include "load/threads.h"
@@ -32,7 +35,8 @@ static void reportUnloaded(size_t noMemory, size_t stopped, size_t total)
 // thread alone does. Once the observer answers false no picture is begun;
 // those begun are kept.
 static void readDecoded(std::vector<PhotoTexts>& photos, ParallelDecoder& decoder, wxLog& log,
-                        Catalogue& catalogue, const LoadObserver& observer)
+                        Catalogue& catalogue, const LoadObserver& observer,
+                        const LoadWaiting& waiting)
 {
     const size_t total = photos.size();
     size_t noMemory = 0, stopped = 0;
@@ -44,7 +48,15 @@ static void readDecoded(std::vector<PhotoTexts>& photos, ParallelDecoder& decode
             decoder.stop();
         }
         auto photo = std::make_unique<Photo>(int(i), f[0], f[2], f[3], f[4]);
-        if (const std::unique_ptr<DecodedPicture> decoded = decoder.take(i)) {
+        // While a picture takes long, the progress window stays alive and
+        // may stop the load.
+        const auto whileWaiting = [&] {
+            if (!stopping && waiting && !waiting()) {
+                stopping = true;
+                decoder.stop();
+            }
+        };
+        if (const std::unique_ptr<DecodedPicture> decoded = decoder.take(i, whileWaiting)) {
             decoded->reports.replay(log);
             photo->image = decoded->image;
             // A copy of its own: the worker's string is not shared with this thread.
@@ -64,7 +76,8 @@ static void readDecoded(std::vector<PhotoTexts>& photos, ParallelDecoder& decode
     reportUnloaded(noMemory, stopped, total);
 }
 
-bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserver& observer)
+bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserver& observer,
+                   const LoadWaiting& waiting)
 {
     // Before anything is logged: see DecodeLog.
     DecodeLog decodeLog;
@@ -84,6 +97,12 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
                    [](const PhotoTexts& photo) { return photo.fields[1]; });
     const ForeignFolders foreign = foreignFoldersOf(imgs);
     std::vector<wxString>().swap(imgs);
+    // Decoded in the helpers, a load's pictures come from the C library's
+    // heap up to 32 MB on one thread as on several (ParallelDecoder): a
+    // mapping each would round each up to its pages, and the photos left
+    // out under an address-space limit would depend on the thread count.
+    if (!decodingInProcess())
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
     const size_t threads =
         threadsWithin(std::min(loadThreads(), total), systemMemoryRoom(), MemoryBudget::reserve);
     if (threads > 1) {
@@ -94,9 +113,11 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
             paths.emplace_back(photo.fields[1].wc_str());
             wxString().swap(photo.fields[1]);
         }
+        startDecodeHelpers(threads);
         ParallelDecoder decoder(std::move(paths), foreign, threads);
         if (decoder.threads() != 0) {
-            readDecoded(photos, decoder, decodeLog, catalogue, observer);
+            readDecoded(photos, decoder, decodeLog, catalogue, observer, waiting);
+            endIdleDecodeHelpers();
             return true;
         }
         // No thread to be had: the paths are given back, for one at a time.
@@ -114,6 +135,9 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
         if (stopped == 0 && observer && !observer(i, total, f[0]))
             stopped = total - i;
         auto photo = std::make_unique<Photo>(int(i), f[0], f[2], f[3], f[4]);
+        // While its picture takes long, the progress window stays alive and
+        // may stop the load there: that picture is given up too.
+        const DecodeWait wait([&] { return !waiting || waiting(); });
         if (stopped == 0 && loadPicture(photo->image, f[1], foreign, &photo->path) == PictureLoad::noMemory) {
             ++noMemory;
             // The summary below counts it; which photo it was is told here,
@@ -121,10 +145,13 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
             wxLogVerbose(_("Photo %zu ('%s'): its picture '%s' was not loaded for lack of memory."),
                          i + 1, f[0], f[1]);
         }
+        if (wait.abandoned())
+            stopped = total - i;
         catalogue.push_back(std::move(photo));
         for (wxString& text : photos[i].fields)
             wxString().swap(text);
     }
     reportUnloaded(noMemory, stopped, total);
+    endIdleDecodeHelpers();
     return true;
 }

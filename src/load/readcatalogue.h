@@ -28,7 +28,13 @@ using Catalogue = std::vector<std::unique_ptr<Photo>>;
 // A picture that would not fit in the memory left is not decoded either.
 // Once the load ends, the log tells in one error each how many photos have
 // no picture for lack of memory and how many because the load was stopped.
+// `waiting`, when given, is asked every 50 ms while the load waits for a
+// picture that takes long (the progress window's turn to answer its
+// events); when it answers false the load stops as for the observer's
+// false, the pictures still being decoded given up too.
 using LoadObserver = std::function<bool(size_t done, size_t total, const wxString& label)>;
-bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserver& observer = {});
+using LoadWaiting = std::function<bool()>;
+bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserver& observer = {},
+                   const LoadWaiting& waiting = {});
 
 #endif

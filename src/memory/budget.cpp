@@ -253,7 +253,10 @@ MemoryBudget::Now MemoryBudget::setClock(Now now)
 
 MemoryRoom MemoryBudget::read()
 {
-    return source ? source() : systemMemoryRoom();
+    MemoryRoom figures = source ? source() : systemMemoryRoom();
+    if (figures.addressSpace != MemoryRoom::unlimited)
+        figures.addressSpace += std::min(uncounted, MemoryRoom::unlimited - 1 - figures.addressSpace);
+    return figures;
 }
 
 bool MemoryBudget::admit(uint64_t need)

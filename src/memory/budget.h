@@ -82,6 +82,12 @@ public:
     // far (a load decoding several pictures at once; 0 otherwise).
     void countAsTaken(uint64_t running) { stillRunning = running; }
 
+    // Address space the process has reserved but that no picture can take
+    // from: the stacks of a load's worker threads, which one thread's load
+    // has not, so that the photos left out under an address-space limit do
+    // not depend on the thread count. Given back to the figures read.
+    void setUncountedAddressSpace(uint64_t bytes) { uncounted = bytes; }
+
 private:
     MemoryRoom read();
 
@@ -91,6 +97,7 @@ private:
     MemoryRoom room;
     uint64_t taken = 0;
     uint64_t stillRunning = 0;
+    uint64_t uncounted = 0;
     Clock::time_point readAt;
 };
 

@@ -99,6 +99,10 @@ bool invert(const double m[3][3], double out[3][3])
 class MatrixShaper
 {
 public:
+    // An entry's largest magnitude: its products stay far within 64 bits,
+    // and a profile that scales light by more is no picture.
+    static constexpr double maxEntry = 65536;
+
     bool build(cmsHPROFILE in)
     {
         if (!cmsIsMatrixShaper(in) || cmsGetColorSpace(in) != cmsSigRgbData)
@@ -124,7 +128,10 @@ public:
                 double sum = 0;
                 for (int k = 0; k < 3; ++k)
                     sum += inverse[r][k] * mIn[k][c];
-                if (!std::isfinite(sum) || std::fabs(sum) > 16)
+                // Any finite matrix is run here, saturating: Little CMS's
+                // own 8-bit transform, in fixed point, overflows on a row
+                // past 16 and turns white to black.
+                if (!std::isfinite(sum) || std::fabs(sum) > maxEntry)
                     return false;
                 matrix[r][c] = std::lround(sum * 4096);
                 identity = identity && std::fabs(sum - (r == c)) < 0.002;
@@ -143,9 +150,10 @@ public:
     {
         const unsigned char* enc = encode;
         for (std::size_t i = 0; i < pixels; ++i, p += 3) {
-            // In 64 bits: build() admits entries up to 16 (65536 here) and a
-            // level is up to encodeSteps - 1, so a row of three such products
-            // reaches 3.2e9, past a 32-bit int once its entries pass 10.7.
+            // In 64 bits: build() admits entries up to maxEntry (2^28 here)
+            // and a level is up to encodeSteps - 1, so a row of three such
+            // products reaches 1.3e13, and already 3.2e9 with entries of 16,
+            // past a 32-bit int once they pass 10.7.
             const std::int64_t r = lin[0][p[0]], g = lin[1][p[1]], b = lin[2][p[2]];
             for (int c = 0; c < 3; ++c) {
                 const std::int64_t v =

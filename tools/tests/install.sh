@@ -33,6 +33,7 @@ expected=$work/expected
     echo "$prefix/bin/photoviewer"
     echo "$prefix/bin/photoviewer-catalogue"
     echo "$prefix/bin/photoviewer-open"
+    echo "$prefix/libexec/photoviewer/photoviewer-decode"
     echo "$prefix/share/mime/packages/$id.xml"
     echo "$prefix/share/applications/$id.desktop"
     echo "$prefix/share/metainfo/$id.metainfo.xml"

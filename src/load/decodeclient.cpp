@@ -1,0 +1,659 @@
+#include "load/decodeclient.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <wx/log.h>
+#include <wx/palette.h>
+#include <wx/translation.h>
+
+#include "load/decodecore.h"
+#include "load/decodeserver.h"
+#include "load/decodewire.h"
+#include "load/helpershared.h"
+#include "load/pictureblock.h"
+#include "memory/allocationwatch.h"
+#include "picture/picturelimit.h"
+#include "picture/serial.h"
+
+extern char** environ;
+
+bool keepWaitingFor(void*);
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr unsigned slowdown = 8;
+#else
+constexpr unsigned slowdown = 1;
+#endif
+
+thread_local DecodeWait* waiting = nullptr;
+
+std::mutex limitsMutex;
+HelperLimitsSource limitsSource;
+
+HelperLimits limitsFor(std::uint64_t grant, std::uint64_t pixels)
+{
+    {
+        const std::lock_guard<std::mutex> lock(limitsMutex);
+        if (limitsSource)
+            return limitsSource(grant, pixels);
+    }
+    return helperLimits(grant, pixels, slowdown);
+}
+
+
+// The folder of the running program.
+std::string programFolder()
+{
+    std::string path(4096, '\0');
+    const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (n <= 0)
+        return std::string();
+    path.resize(std::size_t(n));
+    const std::string::size_type slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool executable(const std::string& path)
+{
+    return access(path.c_str(), X_OK) == 0;
+}
+
+// Beside the running program (the build tree's programs); above it when
+// the program is a build tree's test or tool; else the package's libexec
+// folder beside the program's bin folder.
+const std::string& helperPath()
+{
+    static const std::string path = [] {
+        const std::string here = programFolder();
+        const std::string name = "/photoviewer-decode";
+        if (executable(here + name))
+            return here + name;
+        const std::string up = here.substr(0, here.rfind('/'));
+        if (executable(up + "/CMakeCache.txt") || access((up + "/CMakeCache.txt").c_str(), R_OK) == 0)
+            if (executable(up + name))
+                return up + name;
+        return up + "/" PHOTOVIEWER_LIBEXECDIR "/photoviewer" + name;
+    }();
+    return path;
+}
+
+// One helper process and the viewer's end of its socket.
+class Helper
+{
+public:
+    Helper() = default;
+    ~Helper() { end(); }
+    Helper(const Helper&) = delete;
+    Helper& operator=(const Helper&) = delete;
+
+    bool start() { return spawn() && awaitReady(); }
+    bool spawn();        // started, not yet known to be ready
+    bool awaitReady();   // until it says it is ready
+    void end();   // kills it when it still runs, and reaps it
+    bool ready = false;
+    bool alive() const { return pid > 0; }
+
+    int socket = -1;
+    pid_t pid = -1;
+    HelperShared* shared = nullptr;
+    std::uint64_t idleSize = 0;    // its address space when it waits, bytes
+    std::uint64_t cpuMs = 0;       // CPU time it used, as it last said
+
+    void limit(std::uint64_t addressSpace, std::uint64_t cpuSeconds);
+
+private:
+    bool haveHard = false;
+    rlim_t hardAs = RLIM_INFINITY, hardData = RLIM_INFINITY, hardCpu = RLIM_INFINITY;
+    std::uint64_t softAs = 0, softData = 0, softCpu = 0;   // as last set; 0 before
+};
+
+std::uint64_t processSize(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/statm", int(pid));
+    FILE* f = std::fopen(path, "re");
+    if (!f)
+        return 0;
+    unsigned long long pages = 0;
+    if (std::fscanf(f, "%llu", &pages) != 1)
+        pages = 0;
+    std::fclose(f);
+    return pages * std::uint64_t(sysconf(_SC_PAGESIZE));
+}
+
+bool Helper::spawn()
+{
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return false;
+    const int page = memfd_create("decode-shared", MFD_CLOEXEC);
+    void* mapped = page >= 0 && ftruncate(page, sizeof(HelperShared)) == 0
+                       ? mmap(nullptr, sizeof(HelperShared), PROT_READ | PROT_WRITE, MAP_SHARED, page, 0)
+                       : MAP_FAILED;
+    if (mapped == MAP_FAILED) {
+        if (page >= 0)
+            close(page);
+        close(ends[0]);
+        close(ends[1]);
+        return false;
+    }
+    shared = new (mapped) HelperShared;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], helperSocketFd);
+    posix_spawn_file_actions_adddup2(&actions, page, helperSharedFd);
+    const std::string& program = helperPath();
+    char* argv[] = {const_cast<char*>("photoviewer-decode"), nullptr};
+    pid_t child = -1;
+    const int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    close(page);
+    socket = ends[0];
+    if (failed != 0) {
+        end();
+        return false;
+    }
+    pid = child;
+    return true;
+}
+
+bool Helper::awaitReady()
+{
+    if (ready)
+        return true;
+    if (pid <= 0)
+        return false;
+    std::string body;
+    std::vector<int> fds;
+    wire::Wait wait;
+    wait.timeoutMs = 30000 * int(slowdown);
+    if (!wire::receive(socket, body, fds, wait)) {
+        end();
+        return false;
+    }
+    for (int fd : fds)
+        close(fd);
+    wire::Reader hello(body);
+    if (hello.u8() != std::uint8_t(wire::Kind::ready)) {
+        end();
+        return false;
+    }
+    cpuMs = hello.u64();
+    idleSize = processSize(pid);
+    this->ready = true;
+    return true;
+}
+
+void Helper::end()
+{
+    if (socket >= 0)
+        close(socket);
+    socket = -1;
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    pid = -1;
+    if (shared)
+        munmap(shared, sizeof(HelperShared));
+    shared = nullptr;
+}
+
+// Its soft limits: it cannot raise them, its filter refusing prlimit and
+// setrlimit, so they bind it as hard limits would, and the next picture
+// may be given more.
+void Helper::limit(std::uint64_t addressSpace, std::uint64_t cpuSeconds)
+{
+    // Rounded up to 16 MB and 8 s, so that most pictures of a catalogue
+    // find the limits already set and cost no call.
+    addressSpace = (addressSpace + (std::uint64_t{16} << 20) - 1) & ~((std::uint64_t{16} << 20) - 1);
+    std::uint64_t cpuAt = cpuMs / 1000 + cpuSeconds;
+    cpuAt = (cpuAt + 7) / 8 * 8;
+    if (!haveHard) {
+        // The hard limits it was started with, which a soft one stays under.
+        rlimit now;
+        hardAs = prlimit(pid, RLIMIT_AS, nullptr, &now) == 0 ? now.rlim_max : RLIM_INFINITY;
+        hardData = prlimit(pid, RLIMIT_DATA, nullptr, &now) == 0 ? now.rlim_max : RLIM_INFINITY;
+        hardCpu = prlimit(pid, RLIMIT_CPU, nullptr, &now) == 0 ? now.rlim_max : RLIM_INFINITY;
+        haveHard = true;
+    }
+    const auto set = [this](int resource, rlim_t hard, std::uint64_t value, std::uint64_t& current) {
+        const rlim_t soft = hard == RLIM_INFINITY ? rlim_t(value) : std::min<rlim_t>(value, hard);
+        if (soft == current)
+            return;
+        const rlimit want{soft, hard};
+        if (prlimit(pid, __rlimit_resource(resource), &want, nullptr) == 0)
+            current = soft;
+    };
+    set(RLIMIT_AS, hardAs, addressSpace, softAs);
+    set(RLIMIT_DATA, hardData, addressSpace, softData);
+    set(RLIMIT_CPU, hardCpu, cpuAt, softCpu);
+}
+
+// The idle helpers, taken by the threads that decode and given back.
+class Pool
+{
+public:
+    ~Pool()
+    {
+        // At exit: each sees its socket close and ends; killed if it does not.
+        for (auto& h : idle)
+            h->end();
+    }
+
+    std::unique_ptr<Helper> take()
+    {
+        for (;;) {
+            std::unique_ptr<Helper> h;
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                if (idle.empty())
+                    break;
+                h = std::move(idle.back());
+                idle.pop_back();
+            }
+            if (h->awaitReady())
+                return h;
+        }
+        auto h = std::make_unique<Helper>();
+        if (!h->start())
+            return nullptr;
+        return h;
+    }
+
+    // Starts helpers until `count` wait, without waiting for them.
+    void start(std::size_t count)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        while (idle.size() < count) {
+            auto h = std::make_unique<Helper>();
+            if (!h->spawn())
+                break;
+            idle.push_back(std::move(h));
+        }
+    }
+
+    void endIdle()
+    {
+        std::vector<std::unique_ptr<Helper>> ending;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            ending.swap(idle);
+        }
+        for (auto& h : ending)
+            h->end();
+    }
+
+    void give(std::unique_ptr<Helper> h)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        idle.push_back(std::move(h));
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Helper>> idle;
+};
+
+Pool& pool()
+{
+    static Pool p;
+    return p;
+}
+
+// Gives the helper's reports to this thread's log, as if raised here.
+void replay(const std::vector<wire::Report>& reports)
+{
+    for (const wire::Report& r : reports)
+        wxLog::OnLog(r.level, r.text, wxLogRecordInfo(__FILE__, __LINE__, __func__, nullptr));
+}
+
+// One plane of the finished picture, from its memfd: a large one adopted
+// as it is (pictureblock.h), else copied once into memory of the C
+// library's, which costs less than a mapping for small pictures. The
+// memfd is closed by the caller, so that a catalogue of 20 000 photos holds
+// no descriptor for them; an adopted plane holds one mapping, which its
+// picture's free() releases.
+unsigned char* readPlane(int fd, std::uint8_t kind, std::size_t bytes)
+{
+    if (kind == 1 && bytes >= pictureBlockMinimum)
+        if (unsigned char* adopted = adoptPictureBlock(fd, bytes))
+            return adopted;
+    if (kind != 1 && kind != 2)
+        return nullptr;
+    struct stat st;
+    const std::uint64_t offset = kind == 1 ? pictureBlockHeader : 0;
+    if (fstat(fd, &st) != 0 || std::uint64_t(st.st_size) < offset + bytes)
+        return nullptr;
+    auto* plane = static_cast<unsigned char*>(std::malloc(bytes));
+    if (plane && !wire::preadAll(fd, plane, bytes, offset)) {
+        std::free(plane);
+        return nullptr;
+    }
+    return plane;
+}
+
+// The finished picture: its planes from the memfds `fds`, then what the
+// record keeps beside its pixels.
+bool readPicture(wire::Reader& in, const std::vector<int>& fds, wxImage& image, int socket,
+                 wire::Wait& wait)
+{
+    const std::uint32_t width = in.u32(), height = in.u32();
+    const bool alpha = in.u8() != 0;
+    const std::uint8_t rgbKind = in.u8();
+    const std::uint8_t alphaKind = alpha ? in.u8() : 0;
+    if (!in.ok() || width == 0 || height == 0 || !frameworkCanHold(width, height))
+        return false;
+    const std::size_t pixels = std::size_t(width) * height;
+    // The small planes follow the message, in order, read straight into
+    // the memory the picture keeps.
+    std::unique_ptr<unsigned char, decltype(&std::free)> rgbInline(nullptr, std::free),
+        alphaInline(nullptr, std::free);
+    const auto inlined = [&](std::size_t bytes) {
+        auto* p = static_cast<unsigned char*>(std::malloc(bytes));
+        if (p && !wire::receiveTrailer(socket, p, bytes, wait)) {
+            std::free(p);
+            p = nullptr;
+        }
+        return p;
+    };
+    if (rgbKind == 3)
+        rgbInline.reset(inlined(pixels * 3));
+    if (alphaKind == 3)
+        alphaInline.reset(inlined(pixels));
+    const bool mask = in.u8() != 0;
+    const unsigned char mr = in.u8(), mg = in.u8(), mb = in.u8();
+    const wxBitmapType type = wxBitmapType(in.u32());
+    const std::uint32_t colours = in.u32();
+    std::vector<unsigned char> red, green, blue;
+    for (std::uint32_t i = 0; i < colours && i < 65536 && in.ok(); ++i) {
+        red.push_back(in.u8());
+        green.push_back(in.u8());
+        blue.push_back(in.u8());
+    }
+    const std::uint32_t options = in.u32();
+    const std::size_t wantFds = (rgbKind != 3 ? 1u : 0u) + (alpha && alphaKind != 3 ? 1u : 0u);
+    if (!in.ok() || colours > 65536 || fds.size() != wantFds ||
+        (rgbKind == 3 && !rgbInline) || (alphaKind == 3 && !alphaInline))
+        return false;
+    unsigned char* rgb = rgbKind == 3 ? rgbInline.release() : readPlane(fds[0], rgbKind, pixels * 3);
+    if (!rgb)
+        return false;
+    image = wxImage(int(width), int(height), rgb, false);   // takes it, free() releases it
+    if (alpha) {
+        unsigned char* a = alphaKind == 3 ? alphaInline.release()
+                                          : readPlane(fds[wantFds - 1], alphaKind, pixels);
+        if (!a) {
+            image.Destroy();
+            return false;
+        }
+        image.SetAlpha(a, false);
+    }
+    if (mask)
+        image.SetMaskColour(mr, mg, mb);
+    if (colours != 0)
+        image.SetPalette(wxPalette(int(colours), red.data(), green.data(), blue.data()));
+    image.SetType(type);
+    for (std::uint32_t i = 0; i < options && in.ok(); ++i) {
+        const wxString name = in.text();
+        const wxString value = in.text();
+        image.SetOption(name, value);
+    }
+    return in.ok();
+}
+
+FileDecode inProcess(wxImage& image, wxFile& file, const std::function<bool(std::uint64_t)>& admit)
+{
+    FileDecode out;
+    std::optional<AllocationWatch> watch;
+    std::unique_lock<std::recursive_mutex> serial;
+    const DecodeAttempt attempt = decodeOpenFile(image, file, [&](const DecodeAttempt& sized) {
+        if (!admit(std::max<std::uint64_t>(sized.need.bytes, 1)))
+            return false;
+        serial = serialiseDecoding(sized.type);
+        watch.emplace();
+        return true;
+    });
+    out.type = attempt.type;
+    switch (attempt.result) {
+    case DecodeAttempt::Result::noHandler:
+        wxLogWarning(_("No handler found for image type."));
+        out.outcome = PictureLoad::failed;
+        break;
+    case DecodeAttempt::Result::refused:
+        out.outcome = PictureLoad::noMemory;
+        break;
+    case DecodeAttempt::Result::outOfMemory:
+        watch->discard();
+        out.outcome = PictureLoad::noMemory;
+        break;
+    case DecodeAttempt::Result::failed:
+        errno = attempt.decoderErrno;
+        out.outcome = watch->ranOutOfMemory(attempt.need.bytes) ? PictureLoad::noMemory
+                                                                : PictureLoad::failed;
+        break;
+    case DecodeAttempt::Result::decoded:
+        out.outcome = PictureLoad::decoded;
+        break;
+    }
+    return out;
+}
+
+}
+
+HelperLimits helperLimits(std::uint64_t grant, std::uint64_t pixels, unsigned times)
+{
+    // A 12-megapixel HEIC takes about 2.3 s on one thread, a WebP of that
+    // size 0.3 s; the slowest decoders stay under 0.3 s a megapixel. The
+    // limits are generous beyond that, since only a picture that spins
+    // runs into them.
+    const std::uint64_t megapixels = pixels / 1000000 + 1;
+    HelperLimits l;
+    // A sanitizer's runtime holds freed memory back and maps its own
+    // bookkeeping: it works in more room than the C library's allocator.
+    l.addressSpace = grant + helperWorkingAllowance * (times > 1 ? 3 : 1);
+    l.cpuSeconds = (20 + 4 * megapixels) * times;
+    l.wallMs = int(std::min<std::uint64_t>((10000 + 1000 * megapixels) * times, 3600000));
+    return l;
+}
+
+void startDecodeHelpers(std::size_t count)
+{
+    if (!decodingInProcess())
+        pool().start(count);
+}
+
+void endIdleDecodeHelpers()
+{
+    pool().endIdle();
+}
+
+void setHelperLimits(HelperLimitsSource source)
+{
+    const std::lock_guard<std::mutex> lock(limitsMutex);
+    limitsSource = std::move(source);
+}
+
+bool decodingInProcess()
+{
+    static const bool in = [] {
+        const char* how = std::getenv("PHOTOVIEWER_DECODE");
+        return how && std::strcmp(how, "in-process") == 0;
+    }();
+    return in;
+}
+
+bool keepWaitingFor(void*)
+{
+    DecodeWait* const w = waiting;
+    if (!w || !w->keepGoing || w->gaveUp)
+        return !w || !w->gaveUp;
+    if (!w->keepGoing())
+        w->gaveUp = true;
+    return !w->gaveUp;
+}
+
+DecodeWait::DecodeWait(std::function<bool()> keepGoing) : keepGoing(std::move(keepGoing)), outer(waiting)
+{
+    waiting = this;
+}
+
+DecodeWait::~DecodeWait()
+{
+    waiting = outer;
+}
+
+FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
+                             const std::function<bool(std::uint64_t)>& admit, int stderrFd)
+{
+    if (decodingInProcess())
+        return inProcess(image, file, admit);
+
+    FileDecode out;
+    std::unique_ptr<Helper> helper = pool().take();
+    const auto lost = [&](bool outOfMemory, std::optional<AllocationWatch>& watch) {
+        if (helper)
+            helper->end();
+        out.helperLost = true;
+        image.Destroy();
+        if (watch)
+            watch->discard();
+        if (waiting && waiting->abandoned()) {
+            out.outcome = PictureLoad::failed;   // the load was stopped: counted there
+            return out;
+        }
+        if (outOfMemory) {
+            out.outcome = PictureLoad::noMemory;
+            return out;
+        }
+        wxLogError(_("Failed to load image from file \"%s\"."), path);
+        out.outcome = PictureLoad::failed;
+        return out;
+    };
+    std::optional<AllocationWatch> watch;
+    if (!helper)
+        return lost(false, watch);
+
+    struct stat st;
+    const std::uint64_t length = fstat(file.fd(), &st) == 0 ? std::uint64_t(st.st_size) : 0;
+    // Reading the header: the container's boxes, a few times the file.
+    const HelperLimits header = limitsFor(std::min<std::uint64_t>(length, std::uint64_t{1} << 40) * 4, length);
+    helper->limit(helper->idleSize + header.addressSpace, header.cpuSeconds);
+    helper->shared->outOfMemory.store(0);
+    std::vector<int> fds{file.fd()};
+    if (stderrFd >= 0)
+        fds.push_back(stderrFd);
+    if (!wire::send(helper->socket, wire::Writer(wire::Kind::request).body(), fds))
+        return lost(false, watch);
+    wire::Wait wait;
+    wait.timeoutMs = header.wallMs;
+    wait.keepWaiting = keepWaitingFor;
+    for (;;) {
+        std::string body;
+        std::vector<int> got;
+        if (!wire::receive(helper->socket, body, got, wait)) {
+            for (int fd : got)
+                close(fd);
+            return lost(helper->shared->outOfMemory.load() != 0, watch);
+        }
+        wire::Reader in(body);
+        const auto kind = wire::Kind(in.u8());
+        if (kind == wire::Kind::need && got.empty()) {
+            out.type = wxBitmapType(in.u32());
+            const bool known = in.u8() != 0;
+            const std::uint32_t width = in.u32(), height = in.u32();
+            const std::uint64_t bytes = in.u64();
+            replay(in.reports());
+            if (!in.ok())
+                return lost(false, watch);
+            const std::uint64_t grant = std::max<std::uint64_t>(bytes, 1);
+            const bool granted = admit(grant);
+            if (granted) {
+                const HelperLimits l = limitsFor(grant, known ? std::uint64_t(width) * height : 0);
+                helper->limit(helper->idleSize + l.addressSpace, l.cpuSeconds);
+                wait.timeoutMs = l.wallMs;
+            }
+            wire::Writer answer(wire::Kind::grant);
+            answer.u8(granted ? 1 : 0);
+            if (!wire::send(helper->socket, answer.body()))
+                return lost(false, watch);
+            if (granted)
+                watch.emplace();
+            continue;
+        }
+        if (kind != wire::Kind::result || got.size() > 2) {
+            for (int fd : got)
+                close(fd);
+            return lost(false, watch);
+        }
+        const auto result = DecodeAttempt::Result(in.u8());
+        const wxBitmapType type = wxBitmapType(in.u32());
+        const int decoderErrno = int(in.u32());
+        const std::uint64_t need = in.u64();
+        helper->cpuMs = in.u64();
+        bool pictureOk = true;
+        if (result == DecodeAttempt::Result::decoded)
+            pictureOk = readPicture(in, got, image, helper->socket, wait);
+        else
+            pictureOk = got.empty();
+        for (int fd : got)
+            close(fd);
+        const std::vector<wire::Report> reports = in.reports();
+        if (!in.ok() || !pictureOk)
+            return lost(false, watch);
+        replay(reports);
+        out.type = type;
+        switch (result) {
+        case DecodeAttempt::Result::noHandler:
+            wxLogWarning(_("No handler found for image type."));
+            out.outcome = PictureLoad::failed;
+            break;
+        case DecodeAttempt::Result::refused:
+            out.outcome = PictureLoad::noMemory;
+            break;
+        case DecodeAttempt::Result::outOfMemory:
+            if (watch)
+                watch->discard();
+            out.outcome = PictureLoad::noMemory;
+            break;
+        case DecodeAttempt::Result::failed:
+            // A decoder that failed after an allocation was refused (the
+            // helper's limit, the grant, was what stopped it) failed for
+            // memory, whatever it said.
+            errno = helper->shared->outOfMemory.load() != 0 ? ENOMEM : decoderErrno;
+            out.outcome = watch && watch->ranOutOfMemory(need) ? PictureLoad::noMemory
+                                                               : PictureLoad::failed;
+            break;
+        case DecodeAttempt::Result::decoded:
+            out.outcome = PictureLoad::decoded;
+            break;
+        default:
+            return lost(false, watch);
+        }
+        pool().give(std::move(helper));
+        return out;
+    }
+}

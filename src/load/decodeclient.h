@@ -1,0 +1,103 @@
+#ifndef PHOTOVIEWER_LOAD_DECODECLIENT_H
+#define PHOTOVIEWER_LOAD_DECODECLIENT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include <wx/file.h>
+#include <wx/image.h>
+#include <wx/string.h>
+
+#include "load/loadpicture.h"
+
+// What became of one open picture file given to the decoding.
+struct FileDecode
+{
+    PictureLoad outcome = PictureLoad::failed;
+    wxBitmapType type = wxBITMAP_TYPE_INVALID;   // the claiming handler's, if any
+    bool helperLost = false;   // the helper died, was killed or ran past a limit
+};
+
+// The one routine every picture is decoded through. Hands the open file
+// `file` (named `path` in reports) to a decoding helper of this thread's
+// (photoviewer-decode, sandboxed, one per thread that decodes, long-lived),
+// which claims it with the first handler, tells its need, decodes it once
+// `admit` grants that need, finishes it and hands the picture back. The
+// picture's reports reach this thread's log in order, as if raised here;
+// those of a decoding that ran out of memory are dropped, as
+// AllocationWatch drops them. A helper that dies, is killed or runs past
+// its limits leaves the picture empty with one report (left out for memory,
+// unreported, when memory was its limit), and is replaced.
+//
+// `stderrFd`, when not negative, is the helper's standard error for this
+// picture (the maker's capture of what libraries print themselves).
+//
+// With PHOTOVIEWER_DECODE=in-process in the environment the same steps run
+// in this process instead: for measuring the helper's cost against them,
+// and for the tools that watch the decoders from inside (valgrind, the
+// allocation counting of the liar tests, the fuzzer's coverage).
+FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
+                             const std::function<bool(std::uint64_t)>& admit, int stderrFd = -1);
+
+// Starts helpers until `count` are waiting, without waiting for them to be
+// ready: while the windows are built, so that the load's first pictures do
+// not wait for their helpers' start (about 30 ms each).
+void startDecodeHelpers(std::size_t count);
+
+// Ends the helpers no decoding uses: after a load, which the viewer makes
+// once; the next decoding starts one again.
+void endIdleDecodeHelpers();
+
+// Whether pictures are decoded in this process (PHOTOVIEWER_DECODE=in-process).
+bool decodingInProcess();
+
+// While it exists, a decoding on this thread that waits for its helper
+// asks `keepGoing` every 50 ms: the GUI thread's load keeps its progress
+// window alive and hears "Arrêter" through it, a worker hears that the
+// load was stopped. When it answers false the helper is killed and the
+// picture left out unreported (outcome failed, abandoned() true).
+class DecodeWait
+{
+public:
+    explicit DecodeWait(std::function<bool()> keepGoing);
+    ~DecodeWait();
+    DecodeWait(const DecodeWait&) = delete;
+    DecodeWait& operator=(const DecodeWait&) = delete;
+
+    // Whether a decoding was given up at its answer.
+    bool abandoned() const { return gaveUp; }
+
+private:
+    friend bool keepWaitingFor(void*);
+    std::function<bool()> keepGoing;
+    DecodeWait* outer;
+    bool gaveUp = false;
+};
+
+// The limits a helper decodes one picture under, from what it was granted.
+struct HelperLimits
+{
+    // cppcheck-suppress unusedStructMember ; read in the .cpp
+    std::uint64_t addressSpace;   // bytes beyond the helper's own size when idle
+    // cppcheck-suppress unusedStructMember
+    std::uint64_t cpuSeconds;     // CPU time of all its threads
+    // cppcheck-suppress unusedStructMember
+    int wallMs;                   // time from the grant to the picture
+};
+
+// The fixed working allowance above a picture's grant: the codec
+// libraries' state, their threads' stacks and the allocator's arenas.
+constexpr std::uint64_t helperWorkingAllowance = std::uint64_t{384} << 20;
+
+// The limits of a picture granted `grant` bytes, of `pixels` pixels (0 when
+// unknown); `slowdown` multiplies the times (a sanitizer build's).
+HelperLimits helperLimits(std::uint64_t grant, std::uint64_t pixels, unsigned slowdown);
+
+// Replaces the limits every helper decodes under (a test's, so that a
+// picture that spins is stopped within a second); an empty function puts
+// helperLimits back.
+using HelperLimitsSource = std::function<HelperLimits(std::uint64_t grant, std::uint64_t pixels)>;
+void setHelperLimits(HelperLimitsSource source);
+
+#endif

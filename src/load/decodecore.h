@@ -1,0 +1,42 @@
+#ifndef PHOTOVIEWER_LOAD_DECODECORE_H
+#define PHOTOVIEWER_LOAD_DECODECORE_H
+
+#include <functional>
+
+#include <wx/file.h>
+#include <wx/image.h>
+
+#include "picture/sized.h"
+
+// What the decoding of one open picture file came to, before the memory
+// watch of the process that asked for it has its say.
+struct DecodeAttempt
+{
+    enum class Result
+    {
+        noHandler,   // no handler claims the content
+        refused,     // too large for the framework's picture, or not granted
+        decoded,
+        failed,      // the decoder gave no picture
+        outOfMemory  // the decoder threw std::bad_alloc
+    };
+    // cppcheck-suppress unusedStructMember ; read in the .cpp
+    Result result = Result::noHandler;
+    // cppcheck-suppress unusedStructMember
+    wxBitmapType type = wxBITMAP_TYPE_INVALID;   // the claiming handler's
+    // cppcheck-suppress unusedStructMember
+    DecodeNeed need;
+    // cppcheck-suppress unusedStructMember
+    int decoderErrno = 0;   // errno as the decoder left it
+};
+
+// Decodes the open picture file `file` into `image` with the first
+// registered handler that claims its content, and finishes it: the one
+// sequence of steps every picture goes through, in the viewer's process or
+// in the decoding helper. `grant` is asked with the picture's need, once
+// its header is read and it fits the framework's picture; it decides
+// whether the decoder runs.
+DecodeAttempt decodeOpenFile(wxImage& image, wxFile& file,
+                             const std::function<bool(const DecodeAttempt&)>& grant);
+
+#endif

@@ -1,0 +1,253 @@
+// The decoding helper's allocator: the C library's, standing in for malloc
+// and its kin to tell the viewer of a failed allocation and to serve large
+// blocks from memfds (decodeallocator.h).
+
+#include "decodeallocator.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "load/helpershared.h"
+#include "load/pictureblock.h"
+
+namespace {
+
+HelperShared* shared = nullptr;   // the page shared with the viewer
+
+}
+
+
+void setSharedPage(HelperShared* page)
+{
+    shared = page;
+}
+
+void tellOutOfMemory()
+{
+    if (shared)
+        shared->outOfMemory.fetch_add(1, std::memory_order_relaxed);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's allocator ends the process when an allocation fails;
+// a decoder is to see it fail, as it does with the C library's. Its
+// quarantine of freed memory is kept small, within the helper's limits.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1:quarantine_size_mb=16";
+}
+#endif
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define PHOTOVIEWER_OWN_ALLOCATOR
+// The helper's allocator is the C library's, with two additions. Every
+// allocation that fails is told on the shared page before the library that
+// asked sees it fail: a library that then aborts (as many do when memory
+// runs out) leaves the viewer knowing that memory was the limit. And every
+// block of pictureBlockMinimum bytes or more comes from a memfd of its own,
+// laid out as the C library lays out a block it maps itself, so that a
+// decoded picture's pixels can be handed to the viewer without a copy
+// (load/pictureblock.h). The sanitizers' allocators do not allow standing
+// in for malloc.
+extern "C" {
+void* __libc_malloc(size_t);   // NOLINT(bugprone-reserved-identifier): the C library's own
+void* __libc_calloc(size_t, size_t);   // NOLINT(bugprone-reserved-identifier)
+void* __libc_realloc(void*, size_t);   // NOLINT(bugprone-reserved-identifier)
+void* __libc_memalign(size_t, size_t);   // NOLINT(bugprone-reserved-identifier)
+void __libc_free(void*);   // NOLINT(bugprone-reserved-identifier)
+}
+
+namespace {
+
+struct Block
+{
+    void* data = nullptr;   // what malloc gave
+    int fd = -1;
+    size_t length = 0;      // the mapping's, header included
+};
+
+// The blocks in use: a few pictures' planes and codec buffers at a time.
+constexpr int maxBlocks = 64;
+Block blocks[maxBlocks];
+std::atomic<int> blockCount{0};
+std::atomic_flag blockLock = ATOMIC_FLAG_INIT;
+
+struct BlockGuard
+{
+    BlockGuard()
+    {
+        while (blockLock.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    ~BlockGuard() { blockLock.clear(std::memory_order_release); }
+};
+
+void* told(void* p, size_t n)
+{
+    if (!p && n != 0)
+        tellOutOfMemory();
+    return p;
+}
+
+// A block from a memfd, or null (then the C library's).
+void* blockAlloc(size_t n)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    if (n > SIZE_MAX - pictureBlockHeader - page)
+        return nullptr;
+    const size_t length = (n + pictureBlockHeader + page - 1) / page * page;
+    const int fd = memfd_create("picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0)
+        return nullptr;
+    void* mapped = MAP_FAILED;
+    if (ftruncate(fd, off_t(length)) == 0)
+        mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (mapped == MAP_FAILED) {
+        close(fd);
+        return nullptr;
+    }
+    auto* header = static_cast<size_t*>(mapped);
+    header[0] = 0;
+    header[1] = length | 2;
+    void* data = static_cast<char*>(mapped) + pictureBlockHeader;
+    const BlockGuard guard;
+    Block* const empty = std::find_if(std::begin(blocks), std::end(blocks),
+                                     [](const Block& b) { return !b.data; });
+    if (empty != std::end(blocks)) {
+        *empty = {data, fd, length};
+        blockCount.fetch_add(1, std::memory_order_relaxed);
+        return data;
+    }
+    munmap(mapped, length);
+    close(fd);
+    return nullptr;
+}
+
+// The block at `p`, taken out of the table; false when it is none.
+// The block holding `data`, with the lock held.
+Block* blockAt(const void* data)
+{
+    Block* const b = std::find_if(std::begin(blocks), std::end(blocks),
+                                  [data](const Block& b) { return b.data == data; });
+    return b == std::end(blocks) ? nullptr : b;
+}
+
+bool blockTake(const void* p, Block& out)
+{
+    if (blockCount.load(std::memory_order_relaxed) == 0)
+        return false;
+    const BlockGuard guard;
+    Block* const b = blockAt(p);
+    if (!b)
+        return false;
+    out = *b;
+    *b = Block();
+    blockCount.fetch_sub(1, std::memory_order_relaxed);
+    return true;
+}
+
+// A descriptor of its own for the block holding `bytes` at `data`.
+int blockLookup(const void* data, size_t bytes)
+{
+    if (blockCount.load(std::memory_order_relaxed) == 0)
+        return -1;
+    const BlockGuard guard;
+    const Block* const b = blockAt(data);
+    if (!b || b->length - pictureBlockHeader < bytes)
+        return -1;
+    return fcntl(b->fd, F_DUPFD_CLOEXEC, 0);
+}
+
+}
+
+extern "C" {
+
+void* malloc(size_t n)
+{
+    if (n >= pictureBlockMinimum)
+        if (void* p = blockAlloc(n))
+            return p;
+    return told(__libc_malloc(n), n);
+}
+
+void* calloc(size_t count, size_t size)
+{
+    // A memfd's pages are zero.
+    if (size != 0 && count >= pictureBlockMinimum / size && count <= SIZE_MAX / size)
+        if (void* p = blockAlloc(count * size))
+            return p;
+    return told(__libc_calloc(count, size), count != 0 && size != 0 ? 1 : 0);
+}
+
+void free(void* p)
+{
+    Block b;
+    if (p && blockTake(p, b)) {
+        munmap(static_cast<char*>(b.data) - pictureBlockHeader, b.length);
+        close(b.fd);
+        return;
+    }
+    __libc_free(p);
+}
+
+void* realloc(void* p, size_t n)
+{
+    if (p && blockCount.load(std::memory_order_relaxed) != 0) {
+        size_t had = 0;
+        {
+            const BlockGuard guard;
+            if (const Block* const b = blockAt(p))
+                had = b->length - pictureBlockHeader;
+        }
+        if (had != 0) {
+            void* moved = malloc(n);
+            if (!moved)
+                return nullptr;
+            std::memcpy(moved, p, had < n ? had : n);
+            free(p);
+            return moved;
+        }
+    }
+    return told(__libc_realloc(p, n), n);
+}
+
+void* memalign(size_t alignment, size_t n)
+{
+    return told(__libc_memalign(alignment, n), n);
+}
+
+void* aligned_alloc(size_t alignment, size_t n)
+{
+    return told(__libc_memalign(alignment, n), n);
+}
+
+int posix_memalign(void** out, size_t alignment, size_t n)
+{
+    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
+    void* p = told(__libc_memalign(alignment, n), n);
+    if (!p && n != 0)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
+}
+#endif
+
+BlockLookup allocatorBlocks()
+{
+#ifdef PHOTOVIEWER_OWN_ALLOCATOR
+    return blockLookup;
+#else
+    return nullptr;
+#endif
+}
