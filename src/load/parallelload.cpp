@@ -95,6 +95,7 @@ void ParallelDecoder::work()
             index = next++;
         }
         auto picture = std::make_unique<DecodedPicture>();
+        bool abandoned = false;
         try {
             const ThreadReports toQueue(picture->reports);
             const GrantTurn turn(grants, index);
@@ -103,14 +104,15 @@ void ParallelDecoder::work()
             const DecodeLog log;
             const DecodeWait wait([this] { return !abandon.load(); });
             picture->outcome = loadPicture(picture->image, paths[index], foreign, &picture->path);
-            if (wait.abandoned())
-                picture.reset();   // counted as stopped, as if never begun
+            abandoned = wait.abandoned();
         } catch (const std::bad_alloc&) {
-            if (picture) {
-                picture->image.Destroy();
-                picture->outcome = PictureLoad::noMemory;
-            }
+            picture->image.Destroy();
+            picture->outcome = PictureLoad::noMemory;
         }
+        // Only once the reports' queue is no longer this thread's log
+        // target, which the framework flushes when it is replaced.
+        if (abandoned)
+            picture.reset();   // counted as stopped, as if never begun
         const std::lock_guard<std::mutex> lock(mutex);
         done[index] = std::move(picture);
         ready[index] = true;
