@@ -34,15 +34,16 @@ FullScreenEntry::FullScreenEntry(wxFrame* frame, wxListCtrl* list, wxPhoto* pane
                                      photo->image.GetSize(), event.GetPosition());
         open(options);
     });
-    view->Bind(wxEVT_CONTEXT_MENU, [this, view](wxContextMenuEvent&) {
-        const std::unique_ptr<wxMenu> menu = pictureMenu();
-        const int chosen = view->GetPopupMenuSelectionFromUser(*menu);
-        FullScreenOptions options = defaults;
-        if (chosen == ID_SLIDESHOW)
-            options.slideshow = true;
-        if (chosen == ID_FULL_SCREEN || chosen == ID_SLIDESHOW)
-            open(options);
-    });
+}
+
+bool FullScreenEntry::choose(int chosen)
+{
+    if (chosen != ID_FULL_SCREEN && chosen != ID_SLIDESHOW)
+        return false;
+    FullScreenOptions options = defaults;
+    options.slideshow = chosen == ID_SLIDESHOW;
+    open(options);
+    return true;
 }
 
 std::unique_ptr<wxMenu> FullScreenEntry::pictureMenu()

@@ -12,8 +12,8 @@
 #include "photo.h"
 
 // The ways from the main window to the full-screen window: F11 and F5 in
-// the main window; a double-click, a middle click and a context menu on
-// the picture. On the way back the list selects the photo shown last, as
+// the main window; a double-click and a middle click on the picture, and
+// the items of the picture's context menu (ViewTools shows the menu). On the way back the list selects the photo shown last, as
 // a click on it would.
 class FullScreenEntry
 {
@@ -32,6 +32,8 @@ public:
         ID_SLIDESHOW
     };
     static std::unique_ptr<wxMenu> pictureMenu();
+    // Opens the window an item of that menu asks for; false for another item.
+    bool choose(int chosen);
 
     // The full-screen window while it is up, else null.
     FullScreen* window() const { return shown; }

@@ -72,6 +72,7 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size, 
     loadXML(_("photos.xml"));
     fillList(list);
     fullScreen = std::make_unique<FullScreenEntry>(this, list, photoPanel, catalogue);
+    tools = std::make_unique<ViewTools>(this, list, photoPanel, catalogue, *fullScreen);
 
     CreateStatusBar(2, wxST_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, 0, wxStatusLineNameStr);
     SetStatusText(_("photos.xml"), 0);

@@ -13,6 +13,7 @@
 #include "photo.h"
 #include "photolist.h"
 #include "photorecord.h"
+#include "viewtools.h"
 
 enum
 {
@@ -44,6 +45,8 @@ public:
     Catalogue catalogue;
     // Full screen and the slideshow, opened from this window.
     std::unique_ptr<FullScreenEntry> fullScreen;
+    // The context menu, find and the keys window.
+    std::unique_ptr<ViewTools> tools;
 
 private:
     PhotoList* buildContent();

@@ -26,6 +26,9 @@ public:
     wxString lieu;
     wxString date;
     wxString theme;
+    // The picture's path as the catalogue wrote it, for the tools that name
+    // or show its file; the picture itself is never read again from it.
+    wxString img;
     wxImage image;
 };
 
