@@ -7,8 +7,13 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
+#include <malloc.h>
+
+#include "catalogue/path.h"
 #include "icon.h"
+#include "keptphoto.h"
 #include "picture/handlers.h"
+#include "reloadoffer.h"
 
 bool MyApp::OnInit()
 {
@@ -73,6 +78,11 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size, 
     fillList(list);
     fullScreen = std::make_unique<FullScreenEntry>(this, list, photoPanel, catalogue);
     tools = std::make_unique<ViewTools>(this, list, photoPanel, catalogue, *fullScreen);
+    watch = std::make_unique<CatalogueWatch>([this] {
+        ReloadOffer::offer(this, [this] { reload(); });
+    });
+    // The system's watch is handed to the event loop, which runs from now.
+    CallAfter([this] { watchCatalogue(); });
 
     CreateStatusBar(2, wxST_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, 0, wxStatusLineNameStr);
     SetStatusText(_("photos.xml"), 0);
@@ -140,4 +150,50 @@ void MyFrame::OnSelect(wxListEvent& event)
     const size_t i = static_cast<size_t>(index);
     photoPanel->view->prepareAhead(i > 0 ? &catalogue[i - 1]->image : nullptr,
                                    i + 1 < catalogue.size() ? &catalogue[i + 1]->image : nullptr);
+}
+
+void MyFrame::watchCatalogue()
+{
+    std::vector<wxString> files{_("photos.xml")};
+    files.reserve(catalogue.size() + 1);
+    for (const auto& photo : catalogue)
+        files.push_back(resolvePicturePath(photo->img));
+    watch->watch(files);
+}
+
+void MyFrame::reload()
+{
+    // The full-screen window shows the records: it is left first.
+    if (fullScreen->window())
+        return;
+    auto* list = dynamic_cast<PhotoList*>(FindWindow(ID_PHOTO_LIST));
+    if (!list)
+        return;
+    const Photo* shown = photoPanel->photo;
+    const long position = shown ? shown->id : -1;
+    const wxString label = shown ? shown->nom : wxString();
+    const bool selected = list->GetSelectedItemCount() > 0;
+
+    // Nothing keeps a picture of the old records any more, then they go,
+    // and the memory they held is given back to the system, whose figures
+    // the new load's memory check reads: the two catalogues' pictures are
+    // never held at once.
+    list->SetItemCount(0);
+    photoPanel->forgetPhoto();
+    catalogue.clear();
+    malloc_trim(0);
+
+    loadXML(_("photos.xml"));
+    list->showCatalogue();
+    tools->catalogueChanged();
+    const long kept = keptPhoto(catalogue, label, position);
+    if (kept >= 0) {
+        if (selected) {
+            tools->select(kept);
+        } else {
+            // As at start-up: shown without its item selected.
+            photoPanel->setPhoto(catalogue[static_cast<size_t>(kept)].get());
+        }
+    }
+    watchCatalogue();
 }
