@@ -30,29 +30,39 @@ static const wchar_t* undecomposed(uint32_t c)
     }
 }
 
-std::wstring foldForFind(const wxString& text)
+// One character folded, appended to `out`. Case folding and compatibility
+// decomposition take each character alone (only the order of the marks
+// depends on its neighbours, and the marks are dropped).
+static void foldCharacter(uint32_t c, std::wstring& out)
 {
-    const std::wstring& wide = text.ToStdWstring();
-    if (wide.empty())
-        return std::wstring();
+    if (c < 0x80) {   // most of a catalogue's text: no call for it
+        out += static_cast<wchar_t>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        return;
+    }
     size_t length = 0;
     std::unique_ptr<uint32_t, decltype(&std::free)> folded(
-        u32_casefold(reinterpret_cast<const uint32_t*>(wide.data()), wide.size(), nullptr,
-                     UNINORM_NFKD, nullptr, &length),
-        &std::free);
-    if (!folded)
-        return wide;   // out of memory: compared as written
-    std::wstring out;
-    out.reserve(length);
+        u32_casefold(&c, 1, nullptr, UNINORM_NFKD, nullptr, &length), &std::free);
+    if (!folded) {
+        out += static_cast<wchar_t>(c);   // out of memory: compared as written
+        return;
+    }
     for (size_t i = 0; i < length; ++i) {
-        const uint32_t c = folded.get()[i];
-        if (uc_is_general_category(c, UC_CATEGORY_M))
+        const uint32_t f = folded.get()[i];
+        if (uc_is_general_category(f, UC_CATEGORY_M))
             continue;   // the accents the decomposition set apart
-        if (const wchar_t* plain = undecomposed(c))
+        if (const wchar_t* plain = undecomposed(f))
             out += plain;
         else
-            out += static_cast<wchar_t>(c);
+            out += static_cast<wchar_t>(f);
     }
+}
+
+std::wstring foldForFind(const wxString& text)
+{
+    std::wstring out;
+    out.reserve(text.length());
+    for (const wxUniChar c : text)
+        foldCharacter(static_cast<uint32_t>(c.GetValue()), out);
     return out;
 }
 

@@ -15,6 +15,8 @@ FindWindow* FindWindow::open(wxWindow* owner, const Catalogue& photos, Current c
     auto* window = dynamic_cast<FindWindow*>(wxWindow::FindWindowByName(windowName, owner));
     if (!window)
         window = new FindWindow(owner, photos, std::move(current), std::move(select));
+    // Folded before the first key is typed: each key then only compares.
+    window->texts();
     window->Show();
     window->Raise();
     window->field->SetFocus();

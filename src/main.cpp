@@ -163,9 +163,14 @@ void MyFrame::watchCatalogue()
 
 void MyFrame::reload()
 {
-    // The full-screen window shows the records: it is left first.
-    if (fullScreen->window())
+    // The full-screen window shows the records: it is left first, and the
+    // catalogue read once it is gone (a window being destroyed is sent no
+    // idle time, so it touches no record meanwhile).
+    if (FullScreen* shown = fullScreen->window()) {
+        shown->leave();
+        CallAfter([this] { reload(); });
         return;
+    }
     auto* list = dynamic_cast<PhotoList*>(FindWindow(ID_PHOTO_LIST));
     if (!list)
         return;
