@@ -34,13 +34,16 @@ FindWindow::FindWindow(wxWindow* owner, const Catalogue& photos, Current current
     auto* previous = new wxButton(this, wxID_BACKWARD, wxString(L"Précédente"));
     auto* following = new wxButton(this, wxID_FORWARD, wxString(L"Suivante"));
 
+    // The message has a line of its own, as wide as the longest it says.
+    status->SetMinSize(wxSize(status->GetTextExtent(L"Aucune photo ne correspond").x + 8, -1));
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(status, 1, wxALIGN_CENTER_VERTICAL);
+    buttons->AddStretchSpacer();
     buttons->Add(previous, 0, wxLEFT, 6);
     buttons->Add(following, 0, wxLEFT, 6);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(field, 0, wxEXPAND | wxALL, 8);
-    sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    sizer->Add(status, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    sizer->Add(buttons, 0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(sizer);
 
     field->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { search(true, 1); });
@@ -103,5 +106,4 @@ void FindWindow::search(bool fromCurrent, int step)
                             : wxString::Format(L"%zu photos correspondent", n));
     if (found != current())
         select(found);
-    Layout();
 }

@@ -40,7 +40,7 @@ const std::vector<KeyAction>& keyTable()
         {P::window, L"Ctrl+F", L"Ouvre la fenêtre « Rechercher »", "Ctrl+F",
          "Opens the find window (Rechercher)"},
         {P::window, L"Clic droit sur l'image",
-         L"Menu de l'image : plein écran, diaporama, copies, afficher dans le dossier, rechercher, raccourcis",
+         L"Menu de l'image : plein écran, diaporama, copies, dossier, recherche, raccourcis",
          "Right click on the picture",
          "The picture's menu: full screen, slideshow, copies, show in the folder, find, keys"},
         {P::window, L"Maj+F1, ?", L"Ouvre cette fenêtre « Raccourcis clavier »", "Shift+F1, ?",

@@ -45,6 +45,7 @@ ReloadOffer::ReloadOffer(wxWindow* owner, std::function<void()> reload)
     sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(sizer);
     again->SetDefault();
+    again->SetFocus();   // Enter reloads
     SetEscapeId(wxID_IGNORE);
 
     again->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
