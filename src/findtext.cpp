@@ -1,5 +1,6 @@
 #include "findtext.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -108,9 +109,8 @@ std::size_t FindTexts::count(const std::wstring& folded) const
 {
     if (folded.empty())
         return 0;
-    std::size_t found = 0;
-    for (const std::wstring& text : texts)
-        if (text.find(folded) != std::wstring::npos)
-            ++found;
-    return found;
+    return static_cast<std::size_t>(
+        std::count_if(texts.begin(), texts.end(), [&folded](const std::wstring& text) {
+            return text.find(folded) != std::wstring::npos;
+        }));
 }

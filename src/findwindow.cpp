@@ -41,9 +41,9 @@ FindWindow::FindWindow(wxWindow* owner, const Catalogue& photos, Current current
     buttons->Add(previous, 0, wxLEFT, 6);
     buttons->Add(following, 0, wxLEFT, 6);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(field, 0, wxEXPAND | wxALL, 8);
-    sizer->Add(status, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
-    sizer->Add(buttons, 0, wxEXPAND | wxALL, 8);
+    sizer->Add(field, wxSizerFlags().Expand().Border(wxALL, 8));
+    sizer->Add(status, wxSizerFlags().Expand().Border(wxLEFT | wxRIGHT, 8));
+    sizer->Add(buttons, wxSizerFlags().Expand().Border(wxALL, 8));
     SetSizerAndFit(sizer);
 
     field->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { search(true, 1); });

@@ -51,9 +51,9 @@ KeysWindow::KeysWindow(wxWindow* owner)
     list->SetColumnWidth(1, wxLIST_AUTOSIZE);
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(list, 1, wxEXPAND | wxALL, 6);
+    sizer->Add(list, wxSizerFlags(1).Expand().Border(wxALL, 6));
     auto* close = new wxButton(this, wxID_CLOSE, wxString(L"Fermer"));
-    sizer->Add(close, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+    sizer->Add(close, wxSizerFlags().Right().Border(wxLEFT | wxRIGHT | wxBOTTOM, 6));
     SetSizer(sizer);
     // Wide enough for the longest row, within the screen's usual width.
     const int width = list->GetColumnWidth(0) + list->GetColumnWidth(1) + 40;

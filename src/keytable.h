@@ -16,12 +16,19 @@ enum class KeyPlace
 // for the window "Raccourcis clavier", in English for the README and the
 // man page. This table is the only place they are written; the window is
 // built from it and the README and the man page are held to it.
+// The members are read in keyswindow.cpp and keysdoc.cpp, which cppcheck
+// does not see when it checks this header.
 struct KeyAction
 {
+    // cppcheck-suppress unusedStructMember
     KeyPlace place;
+    // cppcheck-suppress unusedStructMember
     const wchar_t* keys;      // French
+    // cppcheck-suppress unusedStructMember
     const wchar_t* does;      // French
+    // cppcheck-suppress unusedStructMember
     const char* keysEnglish;  // plain ASCII
+    // cppcheck-suppress unusedStructMember
     const char* doesEnglish;  // plain ASCII
 };
 

@@ -9,6 +9,8 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+
 #include "catalogue/path.h"
 #include "icon.h"
 #include "keptphoto.h"
@@ -154,10 +156,10 @@ void MyFrame::OnSelect(wxListEvent& event)
 
 void MyFrame::watchCatalogue()
 {
-    std::vector<wxString> files{_("photos.xml")};
-    files.reserve(catalogue.size() + 1);
-    for (const auto& photo : catalogue)
-        files.push_back(resolvePicturePath(photo->img));
+    std::vector<wxString> files(catalogue.size() + 1);
+    files[0] = _("photos.xml");
+    std::transform(catalogue.begin(), catalogue.end(), files.begin() + 1,
+                   [](const std::unique_ptr<Photo>& photo) { return resolvePicturePath(photo->img); });
     watch->watch(files);
 }
 

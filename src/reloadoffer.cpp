@@ -42,7 +42,7 @@ ReloadOffer::ReloadOffer(wxWindow* owner, std::function<void()> reload)
     buttons->Add(again, 0);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(text, 0, wxALL, 10);
-    sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    sizer->Add(buttons, wxSizerFlags().Expand().Border(wxLEFT | wxRIGHT | wxBOTTOM, 10));
     SetSizerAndFit(sizer);
     again->SetDefault();
     again->SetFocus();   // Enter reloads

@@ -84,8 +84,8 @@ FolderShown showInFolder(const wxString& path, FolderOpener& opener)
     if (path.empty() || !wxFileExists(path))
         return FolderShown::noFile;
     wxFileName file(path);
-    file.MakeAbsolute();
-    file.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+    if (!file.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE))
+        return FolderShown::noFile;
     if (opener.showItems(fileUri(file.GetFullPath())))
         return FolderShown::selected;
     if (opener.openFolder(file.GetPath()))

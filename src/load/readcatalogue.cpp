@@ -78,10 +78,9 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
     if (threads > 1) {
         // The workers' copies of the paths: a text is never read by two
         // threads. The record keeps the GUI thread's.
-        std::vector<wxString> paths;
-        paths.reserve(total);
-        for (const PhotoTexts& photo : photos)
-            paths.emplace_back(photo.fields[1].wc_str());
+        std::vector<wxString> paths(total);
+        std::transform(photos.begin(), photos.end(), paths.begin(),
+                       [](const PhotoTexts& photo) { return wxString(photo.fields[1].wc_str()); });
         ParallelDecoder decoder(std::move(paths), threads);
         if (decoder.threads() != 0) {
             readDecoded(photos, decoder, decodeLog, catalogue, observer);
