@@ -6,13 +6,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/filefn.h>
 #include <wx/listctrl.h>
+#include <wx/progdlg.h>
 
+#include "loadprogress.h"
 #include "main.h"
 #include "reloadoffer.h"
 #include "testutil.h"
@@ -166,6 +169,70 @@ TEST_F(ReloadTest, AReplacedPictureIsOfferedAndShownAfterTheReload)
     const wxRect box = waitForColourBox(frame->photoPanel->view, blue,
                                         centredIn(frame->photoPanel->view, wxSize(60, 50)));
     EXPECT_EQ(box, centredIn(frame->photoPanel->view, wxSize(60, 50)));
+}
+
+// Closes the load's progress window, as its close box would, once it is on
+// screen and has counted `after` photos.
+class CloseProgress : public wxEventFilter
+{
+public:
+    explicit CloseProgress(int after) : after(after) { wxEvtHandler::AddFilter(this); }
+    ~CloseProgress() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+        auto* dialog = window ? dynamic_cast<wxProgressDialog*>(wxGetTopLevelParent(window)) : nullptr;
+        if (!closed && dialog && dialog->IsShownOnScreen() && dialog->GetValue() >= after) {
+            closed = true;
+            dialog->Close();
+        }
+        return Event_Skip;
+    }
+    bool closed = false;
+
+private:
+    int after;
+};
+
+// A long reload shows the start-up's progress window, and stopping it
+// stops the reload as it stops a start-up.
+TEST_F(ReloadTest, ALongReloadShowsTheProgressWindowAndStopsAsAStartUpDoes)
+{
+    wxImage noise(320, 240, false);
+    std::mt19937 random(7);
+    for (int i = 0; i < 320 * 240 * 3; ++i)
+        noise.GetData()[i] = static_cast<unsigned char>(random());
+    noise.SaveFile("noise.jpg", wxBITMAP_TYPE_JPEG);
+    const size_t total = 1500;
+    std::string photos;
+    for (size_t i = 0; i < total; ++i)
+        photos += photoXml("photo " + std::to_string(i), "noise.jpg");
+    start(photos);
+    ASSERT_EQ(frame->catalogue.size(), total);
+    select(1);
+
+    dir.write("photos.xml", catalogueOf(photoXml("nouvelle", "noise.jpg") + photos));
+    ASSERT_TRUE(yieldUntil([this] { return offered(); }));
+    const std::chrono::milliseconds delay = LoadProgress::delay;
+    LoadProgress::delay = std::chrono::milliseconds(0);
+    LogCapture log;
+    CloseProgress stopper(20);
+    acceptOffer();
+    ASSERT_TRUE(yieldUntil([&] { return frame->catalogue.size() == total + 1; }));
+    LoadProgress::delay = delay;
+    settle();
+    EXPECT_TRUE(stopper.closed) << "no progress window";
+    size_t decoded = 0;
+    while (decoded <= total && frame->catalogue[decoded]->image.IsOk())
+        ++decoded;
+    EXPECT_GT(decoded, 0u);
+    EXPECT_LT(decoded, total + 1) << "the reload was not stopped";
+    const wxString report = wxString::Format(
+        L"Chargement arrêté : %zu photos sur %zu n'ont pas été chargées.", total + 1 - decoded, total + 1);
+    EXPECT_TRUE(log.has(wxLOG_Error, report)) << log.dump();
+    // The photo shown before, one further down now.
+    EXPECT_EQ(selected(), 2);
+    EXPECT_EQ(shownLabel(), L"photo 1");
 }
 
 // What the process holds in the C library's heap and mappings.
