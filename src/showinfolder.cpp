@@ -1,63 +1,111 @@
 #include "showinfolder.h"
 
+#include <algorithm>
+#include <string>
+
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
 
 namespace {
 
-// Whether `program` is an executable file in a folder of the PATH.
-bool onPath(const wxString& program)
+// A command line as the C library's exec takes it; the strings live as
+// long as this object.
+class Argv
 {
-    wxString path;
-    if (!wxGetEnv("PATH", &path))
-        return false;
-    for (const wxString& folder : wxSplit(path, ':', '\0')) {
-        const wxString file = (folder.empty() ? wxString(".") : folder) + "/" + program;
-        if (wxFileExists(file) && wxFileName::IsFileExecutable(file))
-            return true;
+public:
+    explicit Argv(const std::vector<wxString>& args) : bytes(args.size()), pointers(args.size() + 1)
+    {
+        std::transform(args.begin(), args.end(), bytes.begin(),
+                       [](const wxString& arg) { return std::string(arg.utf8_str().data()); });
+        std::transform(bytes.begin(), bytes.end(), pointers.begin(),
+                       [](std::string& b) { return &b[0]; });
+        pointers.back() = nullptr;
     }
-    return false;
-}
+    char** get() { return pointers.data(); }
+
+private:
+    std::vector<std::string> bytes;
+    std::vector<char*> pointers;
+};
+
+class SystemRunner : public ProgramRunner
+{
+public:
+    bool available(const wxString& program) override
+    {
+        wxString path;
+        if (!wxGetEnv("PATH", &path))
+            return false;
+        for (const wxString& folder : wxSplit(path, ':', '\0')) {
+            const wxString file = (folder.empty() ? wxString(".") : folder) + "/" + program;
+            if (wxFileExists(file) && wxFileName::IsFileExecutable(file))
+                return true;
+        }
+        return false;
+    }
+
+    int run(const std::vector<wxString>& argv) override
+    {
+        Argv args(argv);
+        return int(wxExecute(args.get(), wxEXEC_BLOCK | wxEXEC_HIDE_CONSOLE));
+    }
+
+    bool start(const std::vector<wxString>& argv) override
+    {
+        Argv args(argv);
+        return wxExecute(args.get(), wxEXEC_ASYNC | wxEXEC_HIDE_CONSOLE) > 0;
+    }
+};
 
 class DesktopOpener : public FolderOpener
 {
 public:
+    explicit DesktopOpener(std::unique_ptr<ProgramRunner> runner) : runner(std::move(runner)) {}
+
     bool showItems(const wxString& uri) override
     {
-        if (!onPath("gdbus"))
-            return false;
-        // ShowItems(as uris, s startup_id). The URI holds no quote: it
-        // is written as a GVariant string as it is.
-        const wxString items = "['" + uri + "']";
-        const char* argv[] = {"gdbus", "call", "--session", "--timeout", "5",
-                              "--dest", "org.freedesktop.FileManager1",
-                              "--object-path", "/org/freedesktop/FileManager1",
-                              "--method", "org.freedesktop.FileManager1.ShowItems",
-                              nullptr, "", nullptr};
-        const wxScopedCharBuffer itemsUtf8 = items.utf8_str();
-        argv[11] = itemsUtf8.data();
-        // The call returns once the file manager has the request; the
-        // program waits no more than its timeout, handling no event.
-        return wxExecute(const_cast<char**>(argv), wxEXEC_BLOCK | wxEXEC_HIDE_CONSOLE) == 0;
+        // The call returns once the file manager has the request, within
+        // its timeout.
+        return runner->available("gdbus") && runner->run(showItemsCommand(uri)) == 0;
     }
 
     bool openFolder(const wxString& folder) override
     {
-        if (!onPath("xdg-open"))
-            return false;
-        const wxScopedCharBuffer folderUtf8 = folder.utf8_str();
-        const char* argv[] = {"xdg-open", folderUtf8.data(), nullptr};
         // Not waited for: some openers stay until the window they open closes.
-        return wxExecute(const_cast<char**>(argv), wxEXEC_ASYNC | wxEXEC_HIDE_CONSOLE) > 0;
+        return runner->available("xdg-open") && runner->start(openFolderCommand(folder));
     }
+
+private:
+    std::unique_ptr<ProgramRunner> runner;
 };
 
 }
 
-std::unique_ptr<FolderOpener> desktopFolderOpener()
+std::unique_ptr<ProgramRunner> systemRunner()
 {
-    return std::make_unique<DesktopOpener>();
+    return std::make_unique<SystemRunner>();
+}
+
+std::vector<wxString> showItemsCommand(const wxString& uri)
+{
+    // ShowItems(as uris, s startup_id), each argument a GVariant text with
+    // its type: a URI holds no quote, so it is written as it is.
+    return {"gdbus", "call", "--session", "--timeout", "5",
+            "--dest", "org.freedesktop.FileManager1",
+            "--object-path", "/org/freedesktop/FileManager1",
+            "--method", "org.freedesktop.FileManager1.ShowItems",
+            "@as ['" + uri + "']", "''"};
+}
+
+std::vector<wxString> openFolderCommand(const wxString& folder)
+{
+    return {"xdg-open", folder};
+}
+
+std::unique_ptr<FolderOpener> desktopFolderOpener(std::unique_ptr<ProgramRunner> runner)
+{
+    return std::make_unique<DesktopOpener>(std::move(runner));
 }
 
 wxString fileUri(const wxString& absolutePath)

@@ -2,6 +2,7 @@
 #define PHOTOVIEWER_SHOWINFOLDER_H
 
 #include <memory>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -18,10 +19,32 @@ public:
     virtual bool openFolder(const wxString& folder) = 0;
 };
 
-// The opener of the desktop: `gdbus call` (GLib's, which GTK brings) for
-// ShowItems, `xdg-open` for the folder; each false when its program is not
-// on the PATH or fails.
-std::unique_ptr<FolderOpener> desktopFolderOpener();
+// How the desktop opener runs a program: the system's runs it without a
+// shell; the tests record what would be run.
+class ProgramRunner
+{
+public:
+    virtual ~ProgramRunner() = default;
+    // Whether `program` is an executable file in a folder of the PATH.
+    virtual bool available(const wxString& program) = 0;
+    // Runs `argv` to its end, handling no event meanwhile: its exit status,
+    // -1 when it could not be run.
+    virtual int run(const std::vector<wxString>& argv) = 0;
+    // Starts `argv` without waiting for it: whether it started.
+    virtual bool start(const std::vector<wxString>& argv) = 0;
+};
+std::unique_ptr<ProgramRunner> systemRunner();
+
+// The command lines: ShowItems called with GLib's `gdbus` (which GTK
+// brings), its arguments typed so that no introspection is needed; the
+// folder opened with `xdg-open`.
+std::vector<wxString> showItemsCommand(const wxString& uri);
+std::vector<wxString> openFolderCommand(const wxString& folder);
+
+// The opener of the desktop, through `runner`: each way false when its
+// program is not on the PATH or fails (ShowItems fails when no file manager
+// offers the interface).
+std::unique_ptr<FolderOpener> desktopFolderOpener(std::unique_ptr<ProgramRunner> runner = systemRunner());
 
 // A local file's URI: file:// and the absolute path, every byte of its
 // UTF-8 but letters, digits, "-._~/" written as %XX.
