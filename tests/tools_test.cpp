@@ -153,6 +153,20 @@ TEST_F(ToolsTest, ThePictureMenuHoldsTheFullScreenItemsThenTheTools)
     for (size_t i = 0; i < labels.size(); ++i)
         EXPECT_EQ(menu->FindItemByPosition(i)->GetItemLabel(), labels[i]) << i;
 
+    // The full-screen items open full screen as they did.
+    frame->tools->choose(FullScreenEntry::ID_SLIDESHOW);
+    ASSERT_TRUE(yieldUntil([this] {
+        return frame->fullScreen->window() && frame->fullScreen->window()->IsShownOnScreen();
+    }));
+    EXPECT_TRUE(frame->fullScreen->window()->slideshowRunning());
+    frame->fullScreen->window()->leave();
+    ASSERT_TRUE(yieldUntil([this] { return !frame->fullScreen->window(); }));
+    frame->tools->choose(FullScreenEntry::ID_FULL_SCREEN);
+    ASSERT_TRUE(yieldUntil([this] { return frame->fullScreen->window() != nullptr; }));
+    EXPECT_FALSE(frame->fullScreen->window()->slideshowRunning());
+    frame->fullScreen->window()->leave();
+    settle();
+
     frame->tools->choose(ViewTools::ID_KEYS);
     ASSERT_TRUE(yieldUntil([this] { return keysWindow() && keysWindow()->IsShownOnScreen(); }));
     frame->tools->choose(ViewTools::ID_FIND);
@@ -250,6 +264,35 @@ TEST_F(ToolsTest, ShowInFolderAsksTheFileManagerThenTheOpenerThenSaysSo)
     EXPECT_EQ(opener.shown.size(), 3u);
     ASSERT_EQ(dialogs.shown.size(), 2u);
     EXPECT_EQ(dialogs.shown[1].message, L"Le fichier de cette photo n'existe pas : « absente.png ».");
+}
+
+}
+
+namespace {
+
+// The reload offer comes over the full-screen window too: asked there, the
+// reload leaves full screen first, and the photo shown last stays shown.
+TEST_F(ToolsTest, AReloadAskedInFullScreenLeavesItFirst)
+{
+    frame->tools->choose(FullScreenEntry::ID_FULL_SCREEN);
+    ASSERT_TRUE(yieldUntil([this] {
+        return frame->fullScreen->window() && frame->fullScreen->window()->IsShownOnScreen();
+    }));
+    frame->fullScreen->window()->show(2);
+    settle();
+    std::string edited = catalogue;
+    const std::string place = "<lieu>\xC3\x8Ele de R\xC3\xA9</lieu>";   // Île de Ré
+    ASSERT_NE(edited.find(place), std::string::npos);
+    edited.replace(edited.find(place), place.size(), "<lieu>Saint-Martin-de-R\xC3\xA9</lieu>");
+    dir.write("photos.xml", edited);
+    frame->reload();
+    ASSERT_TRUE(yieldUntil([this] { return !frame->fullScreen->window(); }));
+    ASSERT_TRUE(yieldUntil([this] { return frame->photoPanel->photo == frame->catalogue[2].get(); }));
+    settle();
+    EXPECT_EQ(frame->catalogue.size(), 5u);
+    EXPECT_EQ(selected(), 2);
+    EXPECT_EQ(shownLabel(), L"Le port");
+    EXPECT_EQ(frame->photoPanel->lieuText->GetValue(), L"Saint-Martin-de-Ré");
 }
 
 }
