@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <wx/button.h>
+#include <wx/gdicmn.h>
 #include <wx/sizer.h>
 
 #include "keytable.h"
@@ -55,9 +56,13 @@ KeysWindow::KeysWindow(wxWindow* owner)
     auto* close = new wxButton(this, wxID_CLOSE, wxString(L"Fermer"));
     sizer->Add(close, wxSizerFlags().Right().Border(wxLEFT | wxRIGHT | wxBOTTOM, 6));
     SetSizer(sizer);
-    // Wide enough for the longest row, within the screen's usual width.
+    // Every row in sight when the screen has room for them.
+    const wxRect screen = wxGetClientDisplayRect();
+    wxRect first;
+    const int rowHeight = list->GetItemRect(0, first) ? first.height : 24;
     const int width = list->GetColumnWidth(0) + list->GetColumnWidth(1) + 40;
-    SetSize(wxSize(std::min(width, 1100), 560));
+    const int height = rowHeight * (list->GetItemCount() + 1) + close->GetBestSize().y + 60;
+    SetSize(wxSize(std::min(width, screen.width * 9 / 10), std::min(height, screen.height * 9 / 10)));
     SetEscapeId(wxID_CLOSE);
     close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); });
     // Closing hides it; it goes with its owner.
