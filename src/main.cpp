@@ -194,13 +194,12 @@ void MyFrame::reload()
     list->showCatalogue();
     tools->catalogueChanged();
     const long kept = keptPhoto(catalogue, label, position);
-    if (kept >= 0) {
-        if (selected) {
-            tools->select(kept);
-        } else {
-            // As at start-up: shown without its item selected.
-            photoPanel->setPhoto(catalogue[static_cast<size_t>(kept)].get());
-        }
+    if (kept >= 0 && selected) {
+        tools->select(kept);
+    } else if (!catalogue.empty()) {
+        // As at start-up: shown without its item selected; the first photo
+        // when none was shown (the catalogue read before had none).
+        photoPanel->setPhoto(catalogue[static_cast<size_t>(std::max(kept, 0L))].get());
     }
     watchCatalogue();
 }

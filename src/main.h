@@ -45,7 +45,8 @@ public:
     // Reads the catalogue again as at start-up, once the user asks for it
     // after a change on disk: the records of before, with their pictures,
     // are let go of first, so that the new load has the memory they held.
-    // The photo shown stays shown (the same label, else the same position).
+    // The photo shown stays shown (the same label, else the same position);
+    // the first, as at start-up, when none was.
     void reload();
 
     wxPhoto* photoPanel;

@@ -171,6 +171,42 @@ TEST_F(ReloadTest, AReplacedPictureIsOfferedAndShownAfterTheReload)
     EXPECT_EQ(box, centredIn(frame->photoPanel->view, wxSize(60, 50)));
 }
 
+// A catalogue broken on disk is reported at the reload as at a start-up, and
+// a later repair is offered again.
+TEST_F(ReloadTest, ABrokenCatalogueIsReportedAsAtStartUpAndItsRepairOfferedAgain)
+{
+    writePicture("r.png", 40, 30, red);
+    writePicture("v.png", 40, 30, green);
+    const std::string good = catalogueOf(photoXml("Rouge", "r.png") + photoXml("Vert", "v.png"));
+    start(photoXml("Rouge", "r.png") + photoXml("Vert", "v.png"));
+    select(1);
+
+    dir.write("photos.xml", "<photos><photo><nom>Rock & Roll</nom></photo></photos>");
+    ASSERT_TRUE(yieldUntil([this] { return offered(); }));
+    DialogRecorder dialogs;
+    LogCapture log;
+    acceptOffer();
+    ASSERT_TRUE(yieldUntil([&] { return !dialogs.shown.empty(); }));
+    settle();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].message, L"Fichier mal formé");
+    EXPECT_EQ(dialogs.shown[0].caption, "Message");
+    EXPECT_TRUE(frame->catalogue.empty());
+    EXPECT_EQ(list->GetItemCount(), 0);
+    EXPECT_EQ(shownLabel(), wxString());
+    EXPECT_EQ(frame->photoPanel->view->shownBitmap(), nullptr);
+    EXPECT_TRUE(log.dump().Contains("XML parsing error")) << log.dump();
+
+    dir.write("photos.xml", good);
+    ASSERT_TRUE(yieldUntil([this] { return offered(); }));
+    acceptOffer();
+    ASSERT_TRUE(yieldUntil([this] { return frame->catalogue.size() == 2u; }));
+    settle();
+    // None was shown: the first photo, unselected, as at start-up.
+    EXPECT_EQ(shownLabel(), L"Rouge");
+    EXPECT_EQ(selected(), -1);
+}
+
 // Closes the load's progress window, as its close box would, once it is on
 // screen and has counted `after` photos.
 class CloseProgress : public wxEventFilter
