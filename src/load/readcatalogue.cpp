@@ -44,6 +44,7 @@ static void readDecoded(std::vector<PhotoTexts>& photos, ParallelDecoder& decode
             decoder.stop();
         }
         auto photo = std::make_unique<Photo>(int(i), f[0], f[2], f[3], f[4]);
+        photo->img = f[1];
         if (const std::unique_ptr<DecodedPicture> decoded = decoder.take(i)) {
             decoded->reports.replay(log);
             photo->image = decoded->image;
@@ -87,22 +88,18 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
     const size_t threads =
         threadsWithin(std::min(loadThreads(), total), systemMemoryRoom(), MemoryBudget::reserve);
     if (threads > 1) {
-        // The workers' copies of the paths: a text is never read by two threads.
-        std::vector<wxString> paths;
-        paths.reserve(total);
-        for (PhotoTexts& photo : photos) {
-            paths.emplace_back(photo.fields[1].wc_str());
-            wxString().swap(photo.fields[1]);
-        }
+        // The workers' copies of the paths: a text is never read by two
+        // threads. The record keeps the GUI thread's.
+        std::vector<wxString> paths(total);
+        std::transform(photos.begin(), photos.end(), paths.begin(),
+                       [](const PhotoTexts& photo) { return wxString(photo.fields[1].wc_str()); });
         ParallelDecoder decoder(std::move(paths), foreign, threads);
         if (decoder.threads() != 0) {
             readDecoded(photos, decoder, decodeLog, catalogue, observer);
             return true;
         }
-        // No thread to be had: the paths are given back, for one at a time.
+        // No thread to be had: one at a time, from the texts kept.
         decoder.stop();
-        for (size_t i = 0; i < total; ++i)
-            photos[i].fields[1] = wxString(decoder.path(i).wc_str());
     }
 
     // One at a time. Each photo's texts are copied into its record and
@@ -114,6 +111,7 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
         if (stopped == 0 && observer && !observer(i, total, f[0]))
             stopped = total - i;
         auto photo = std::make_unique<Photo>(int(i), f[0], f[2], f[3], f[4]);
+        photo->img = f[1];
         if (stopped == 0 && loadPicture(photo->image, f[1], foreign, &photo->path) == PictureLoad::noMemory) {
             ++noMemory;
             // The summary below counts it; which photo it was is told here,
