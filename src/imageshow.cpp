@@ -110,6 +110,13 @@ imageShow::imageShow(wxWindow* parent, int id)
         Bind(type, &imageShow::OnDrag, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { dragging = false; });
     resampling = Resampling::onThreads(loadThreads());
+    if (resampling.threads > 1)
+        Bind(wxEVT_THREAD, &imageShow::OnReduced, this);
+    startBackground();
+}
+
+void imageShow::startBackground()
+{
     if (resampling.threads > 1) {
         // The worker's word that a reduction is done, queued to this
         // window: the framework's queue is the one thing it may touch.
@@ -122,8 +129,25 @@ imageShow::imageShow(wxWindow* parent, int id)
         background = std::make_unique<BackgroundFit>(
             [this] { wxQueueEvent(this, new wxThreadEvent(wxEVT_THREAD, GetId())); },
             Resampling{1, true});
-        Bind(wxEVT_THREAD, &imageShow::OnReduced, this);
     }
+}
+
+void imageShow::forgetPictures()
+{
+    // The worker ends, with it the copies its jobs held; a new one waits
+    // for the next pictures. A word it queued before ending finds nothing.
+    background.reset();
+    startBackground();
+    asked.clear();
+    ahead.clear();
+    left = Shown();
+    shown = Shown();
+    delete bitmap;
+    bitmap = nullptr;
+    drawn = wxSize();
+    fromPrepared = false;
+    painted = false;
+    Refresh(true, nullptr);
 }
 
 imageShow::~imageShow()

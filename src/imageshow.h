@@ -97,6 +97,10 @@ public:
     const PreparedBitmaps& prepared() const { return ahead; }
     // Forgets the prepared bitmaps: the next picture is fitted afresh.
     void dropPrepared() { ahead.clear(); }
+    // Leaves the view blank and lets go of every picture it was given or
+    // asked to prepare, the background thread's copies included (it waits
+    // for the one in hand): the catalogue's pictures may then be freed.
+    void forgetPictures();
     // The thread that reduces the neighbours, or null when they are made
     // here while idle.
     BackgroundFit* backgroundFit() const { return background.get(); }
@@ -126,6 +130,7 @@ private:
     void endZoom();
     int pixelsPerUnit() const;
     void requestReductions(const wxSize& area, double scale);
+    void startBackground();
     double screenScale() const;
 
     wxBitmap* bitmap = nullptr;

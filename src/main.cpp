@@ -7,10 +7,17 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+
+#include "catalogue/path.h"
 #include "icon.h"
+#include "keptphoto.h"
 #include "load/decodeclient.h"
 #include "load/threads.h"
 #include "picture/handlers.h"
+#include "reloadoffer.h"
 
 bool MyApp::OnInit()
 {
@@ -77,10 +84,15 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size, 
     loadXML(_("photos.xml"));
     fillList(list);
     fullScreen = std::make_unique<FullScreenEntry>(this, list, photoPanel, catalogue);
+    tools = std::make_unique<ViewTools>(this, list, photoPanel, catalogue, *fullScreen);
+    watch = std::make_unique<CatalogueWatch>([this] {
+        ReloadOffer::offer(this, [this] { reload(); });
+    });
+    // The system's watch is handed to the event loop, which runs from now.
+    CallAfter([this] { watchCatalogue(); });
 
     CreateStatusBar(2, wxST_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, 0, wxStatusLineNameStr);
     SetStatusText(_("photos.xml"), 0);
-    tools = std::make_unique<ViewTools>(this, photoPanel, *fullScreen);
 
     wxLog::Resume();
 }
@@ -147,4 +159,58 @@ void MyFrame::OnSelect(wxListEvent& event)
     const size_t i = static_cast<size_t>(index);
     photoPanel->view->prepareAhead(i > 0 ? &catalogue[i - 1]->image : nullptr,
                                    i + 1 < catalogue.size() ? &catalogue[i + 1]->image : nullptr);
+}
+
+void MyFrame::watchCatalogue()
+{
+    std::vector<wxString> files(catalogue.size() + 1);
+    files[0] = _("photos.xml");
+    std::transform(catalogue.begin(), catalogue.end(), files.begin() + 1,
+                   [](const std::unique_ptr<Photo>& photo) {
+                       // The file the load found, in a foreign folder it may be; else
+                       // the one the catalogue's text would name, should it come.
+                       return !photo->path.empty() ? photo->path : resolvePicturePath(photo->img);
+                   });
+    watch->watch(files);
+}
+
+void MyFrame::reload()
+{
+    // The full-screen window shows the records: it is left first, and the
+    // catalogue read once it is gone (a window being destroyed is sent no
+    // idle time, so it touches no record meanwhile).
+    if (FullScreen* shown = fullScreen->window()) {
+        shown->leave();
+        CallAfter([this] { reload(); });
+        return;
+    }
+    auto* list = dynamic_cast<PhotoList*>(FindWindow(ID_PHOTO_LIST));
+    if (!list)
+        return;
+    const Photo* shown = photoPanel->photo;
+    const long position = shown ? shown->id : -1;
+    const wxString label = shown ? shown->nom : wxString();
+    const bool selected = list->GetSelectedItemCount() > 0;
+
+    // Nothing keeps a picture of the old records any more, then they go,
+    // and the memory they held is given back to the system, whose figures
+    // the new load's memory check reads: the two catalogues' pictures are
+    // never held at once.
+    list->SetItemCount(0);
+    photoPanel->forgetPhoto();
+    catalogue.clear();
+    malloc_trim(0);
+
+    loadXML(_("photos.xml"));
+    list->showCatalogue();
+    tools->catalogueChanged();
+    const long kept = keptPhoto(catalogue, label, position);
+    if (kept >= 0 && selected) {
+        tools->select(kept);
+    } else if (!catalogue.empty()) {
+        // As at start-up: shown without its item selected; the first photo
+        // when none was shown (the catalogue read before had none).
+        photoPanel->setPhoto(catalogue[static_cast<size_t>(std::max(kept, 0L))].get());
+    }
+    watchCatalogue();
 }

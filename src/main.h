@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "cataloguewatch.h"
 #include "fullscreenentry.h"
 #include "load/readcatalogue.h"
 #include "loadprogress.h"
@@ -41,16 +42,27 @@ public:
     void OnAbout(wxCommandEvent& event);
     void OnSelect(wxListEvent& event);
 
+    // Reads the catalogue again as at start-up, once the user asks for it
+    // after a change on disk: the records of before, with their pictures,
+    // are let go of first, so that the new load has the memory they held.
+    // The photo shown stays shown (the same label, else the same position);
+    // the first, as at start-up, when none was.
+    void reload();
+
     wxPhoto* photoPanel;
     Catalogue catalogue;
     // Full screen and the slideshow, opened from this window.
     std::unique_ptr<FullScreenEntry> fullScreen;
-    // Zoom, turn and copy of the picture shown, by keys and its context menu.
+    // Zoom, turn and copy of the picture shown, its context menu, find and
+    // the keys window.
     std::unique_ptr<ViewTools> tools;
+    // Tells of changes to the catalogue or its pictures on disk.
+    std::unique_ptr<CatalogueWatch> watch;
 
 private:
     PhotoList* buildContent();
     void fillList(PhotoList* list);
+    void watchCatalogue();
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -39,3 +39,11 @@ void wxPhoto::setValues()
     themeText->SetValue(photo->theme);
     view->setImage(&photo->image);
 }
+
+void wxPhoto::forgetPhoto()
+{
+    photo = nullptr;
+    for (wxTextCtrl* field : {nomText, lieuText, dateText, themeText})
+        field->SetValue(wxEmptyString);
+    view->forgetPictures();
+}

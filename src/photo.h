@@ -17,6 +17,10 @@ public:
 
     // Shows `p`, which must outlive the panel's use of it.
     void setPhoto(Photo* p);
+    // Lets go of the record shown and of everything made from its picture
+    // or its neighbours': the fields are emptied and the view left blank,
+    // as before the first record (the catalogue is about to be read again).
+    void forgetPhoto();
 
     Photo* photo = nullptr;   // not owned; null until the first setPhoto
     wxTextCtrl* nomText;

@@ -27,6 +27,9 @@ public:
     wxString lieu;
     wxString date;
     wxString theme;
+    // The picture's path as the catalogue wrote it, for the tools that name
+    // or show its file; the picture itself is never read again from it.
+    wxString img;
     wxImage image;
     // The picture's file as the load found it (relative to the working
     // directory as the catalogue's paths are); empty when none was found.

@@ -48,6 +48,7 @@ static void readDecoded(std::vector<PhotoTexts>& photos, ParallelDecoder& decode
             decoder.stop();
         }
         auto photo = std::make_unique<Photo>(int(i), f[0], f[2], f[3], f[4]);
+        photo->img = f[1];
         // While a picture takes long, the progress window stays alive and
         // may stop the load.
         const auto whileWaiting = [&] {
@@ -106,13 +107,11 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
     const size_t threads =
         threadsWithin(std::min(loadThreads(), total), systemMemoryRoom(), MemoryBudget::reserve);
     if (threads > 1) {
-        // The workers' copies of the paths: a text is never read by two threads.
-        std::vector<wxString> paths;
-        paths.reserve(total);
-        for (PhotoTexts& photo : photos) {
-            paths.emplace_back(photo.fields[1].wc_str());
-            wxString().swap(photo.fields[1]);
-        }
+        // The workers' copies of the paths: a text is never read by two
+        // threads. The record keeps the GUI thread's.
+        std::vector<wxString> paths(total);
+        std::transform(photos.begin(), photos.end(), paths.begin(),
+                       [](const PhotoTexts& photo) { return wxString(photo.fields[1].wc_str()); });
         startDecodeHelpers(threads);
         ParallelDecoder decoder(std::move(paths), foreign, threads);
         if (decoder.threads() != 0) {
@@ -120,10 +119,8 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
             endIdleDecodeHelpers();
             return true;
         }
-        // No thread to be had: the paths are given back, for one at a time.
+        // No thread to be had: one at a time, from the texts kept.
         decoder.stop();
-        for (size_t i = 0; i < total; ++i)
-            photos[i].fields[1] = wxString(decoder.path(i).wc_str());
     }
 
     // One at a time. Each photo's texts are copied into its record and
@@ -135,6 +132,7 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
         if (stopped == 0 && observer && !observer(i, total, f[0]))
             stopped = total - i;
         auto photo = std::make_unique<Photo>(int(i), f[0], f[2], f[3], f[4]);
+        photo->img = f[1];
         // While its picture takes long, the progress window stays alive and
         // may stop the load there: that picture is given up too.
         const DecodeWait wait([&] { return !waiting || waiting(); });
