@@ -787,7 +787,7 @@ TEST_F(ToolsTest, ShowInFolderAsksTheFileManagerThenTheOpenerThenSaysSo)
     DialogRecorder dialogs;
 
     wxFileName file(wxString::FromUTF8("été à Ré/bleu.png"));
-    file.MakeAbsolute();
+    ASSERT_TRUE(file.MakeAbsolute());
 
     frame->tools->choose(ViewTools::ID_SHOW_IN_FOLDER);
     ASSERT_EQ(opener.shown.size(), 1u);
