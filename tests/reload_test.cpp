@@ -15,6 +15,7 @@
 #include <wx/listctrl.h>
 #include <wx/progdlg.h>
 
+#include "load/decodeclient.h"
 #include "loadprogress.h"
 #include "main.h"
 #include "reloadoffer.h"
@@ -285,6 +286,11 @@ uint64_t heapInUse()
 // room before the last.
 TEST_F(ReloadTest, TheOldPicturesAreLetGoOfBeforeTheNewOnesAreGranted)
 {
+    // The room is the C library's heap: it holds the pictures only when they
+    // are decoded in this process. A helper's large picture is a mapping of
+    // its own, which the heap's figures do not count (ReloadTests.InProcess).
+    if (!decodingInProcess())
+        GTEST_SKIP() << "the pictures are decoded in the helpers";
     const int side = 2000;
     const char* names[] = {"a.png", "b.png", "c.png", "d.png"};
     std::string photos;
