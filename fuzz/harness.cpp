@@ -85,6 +85,9 @@ std::string makeWorkFolder(const char* name, std::initializer_list<const char*> 
 void makeRunsRepeatable()
 {
     setenv("PHOTOVIEWER_THREADS", "1", 0);
+    // In this process, where the fuzzer sees the decoders' paths, rather
+    // than in the helpers, whose answers come at the pace of the machine.
+    setenv("PHOTOVIEWER_DECODE", "in-process", 0);
     // The log's lines without the time of day.
     wxLog::DisableTimestamp();
     limitRowThreads(1);

@@ -8,7 +8,8 @@
 // same paths through the program, on any machine: a fuzzing run that finds
 // something finds it on every run of the same code.
 
-// Decodes on one thread, unless PHOTOVIEWER_THREADS says otherwise, and
+// Decodes in this process and on one thread, unless PHOTOVIEWER_DECODE and
+// PHOTOVIEWER_THREADS say otherwise, and
 // finishes each picture on that thread (the order in which threads run is
 // not the same from one run to the next, nor the counts they add to), in
 // a room of 1 GiB beyond the reserve whatever the machine has free, read

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <iconv.h>
 
 #include <strings.h>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/strconv.h>
 #include <wx/xml/xml.h>
 
 #include "load/readcatalogue.h"
@@ -98,8 +98,9 @@ std::string declaredEncoding(const unsigned char* data, size_t size)
 }
 
 // Whether the document holds a byte that the encoding it declares, as the
-// system's converter knows it, leaves unassigned. The encodings the parser
-// reads itself have no such byte.
+// framework's converter knows it by that name (it reads names loosely:
+// "ISO-8859-7jTF-8" is ISO-8859-7), leaves unassigned. The encodings the
+// parser reads itself have no such byte.
 bool holdsUnassignedByte(const unsigned char* data, size_t size)
 {
     const std::string name = declaredEncoding(data, size);
@@ -108,19 +109,15 @@ bool holdsUnassignedByte(const unsigned char* data, size_t size)
     for (const char* own : {"UTF-8", "UTF-16", "UTF-16BE", "UTF-16LE", "ISO-8859-1", "US-ASCII"})
         if (strcasecmp(name.c_str(), own) == 0)
             return false;
-    iconv_t conv = iconv_open("UTF-32LE", name.c_str());
-    if (conv == reinterpret_cast<iconv_t>(-1))   // NOLINT(performance-no-int-to-ptr): iconv's failure value
+    wxCSConv conv(wxString::FromUTF8(name));
+    if (!conv.IsOk())
         return false;
     bool unassigned[256] = {};
     for (int b = 1; b < 256; ++b) {
-        char in = char(b), out[16];
-        char* from = &in;
-        char* to = out;
-        size_t inLeft = 1, outLeft = sizeof out;
-        iconv(conv, nullptr, nullptr, nullptr, nullptr);
-        unassigned[b] = iconv(conv, &from, &inLeft, &to, &outLeft) == size_t(-1) || inLeft != 0;
+        const char mb[2] = {char(b), 0};
+        wchar_t wc[4] = {};
+        unassigned[b] = conv.MB2WC(wc, mb, 2) == wxCONV_FAILED;
     }
-    iconv_close(conv);
     for (size_t i = 0; i < size; ++i)
         if (unassigned[data[i]])
             return true;
