@@ -15,6 +15,7 @@
 
 #include "catalogue/check.h"
 #include "load/readcatalogue.h"
+#include "memory/budget.h"
 #include "picture/handlers.h"
 #include "harness.h"
 
@@ -58,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     std::fclose(out);
 
     Catalogue catalogue;
-    const bool loaded = readCatalogue("photos.xml", catalogue);
+    // Each picture decoded as it is taken: a worker's pace would show in
+    // the counts the fuzzer is steered by.
+    const bool loaded = readCatalogue("photos.xml", catalogue, 0, MemoryBudget::process());
     if (!loaded && !catalogue.empty())
         std::abort();   // a failed load must leave nothing behind
     for (size_t i = 0; i < catalogue.size(); ++i)

@@ -442,9 +442,8 @@ Outcome examine(const std::string& path, const std::string& file, LogCollector& 
     log.take();
     capture.start();
     wxImage image;
-    const FileDecode result = decodePictureFile(
-        image, owner, wxString::FromUTF8(path),
-        [](std::uint64_t need) { return MemoryBudget::process().admit(need); }, STDERR_FILENO);
+    LoadContext context;
+    const FileDecode result = decodePictureFile(image, owner, wxString::FromUTF8(path), context, STDERR_FILENO);
     const bool claimed = result.type != wxBITMAP_TYPE_INVALID || result.helperLost;
     const bool decoded = result.outcome == PictureLoad::decoded && image.IsOk();
     // The libraries' own lines come before the framework's report of them.

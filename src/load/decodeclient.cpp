@@ -30,13 +30,11 @@
 #include "load/decodewire.h"
 #include "load/helpershared.h"
 #include "load/pictureblock.h"
-#include "memory/allocationwatch.h"
+#include "load/loadcontext.h"
 #include "picture/picturelimit.h"
 #include "picture/serial.h"
 
 extern char** environ;
-
-bool keepWaitingFor(void*);
 
 namespace {
 
@@ -45,8 +43,6 @@ constexpr unsigned slowdown = 8;
 #else
 constexpr unsigned slowdown = 1;
 #endif
-
-thread_local DecodeWait* waiting = nullptr;
 
 std::mutex limitsMutex;
 HelperLimitsSource limitsSource;
@@ -324,11 +320,17 @@ Pool& pool()
     return p;
 }
 
-// Gives the helper's reports to this thread's log, as if raised here.
-void replay(const std::vector<wire::Report>& reports)
+// Gives the helper's reports to the picture's context, as if raised here.
+void replay(LoadContext& context, const std::vector<wire::Report>& reports)
 {
     for (const wire::Report& r : reports)
-        wxLog::OnLog(r.level, r.text, wxLogRecordInfo(__FILE__, __LINE__, __func__, nullptr));
+        context.report(r.level, r.text);
+}
+
+// Between the slices of a wait for the helper.
+bool keepWaitingFor(void* context)
+{
+    return static_cast<LoadContext*>(context)->goOn();
 }
 
 // One plane of the finished picture, from its memfd: a large one adopted
@@ -425,40 +427,22 @@ bool readPicture(wire::Reader& in, const std::vector<int>& fds, wxImage& image, 
     return in.ok();
 }
 
-FileDecode inProcess(wxImage& image, wxFile& file, const std::function<bool(std::uint64_t)>& admit)
+FileDecode inProcess(wxImage& image, wxFile& file, LoadContext& context)
 {
     FileDecode out;
-    std::optional<AllocationWatch> watch;
     std::unique_lock<std::recursive_mutex> serial;
-    const DecodeAttempt attempt = decodeOpenFile(image, file, [&](const DecodeAttempt& sized) {
-        if (!admit(std::max<std::uint64_t>(sized.need.bytes, 1)))
-            return false;
-        serial = serialiseDecoding(sized.type);
-        watch.emplace();
-        return true;
-    });
-    out.type = attempt.type;
-    switch (attempt.result) {
-    case DecodeAttempt::Result::noHandler:
-        wxLogWarning(_("No handler found for image type."));
-        out.outcome = PictureLoad::failed;
-        break;
-    case DecodeAttempt::Result::refused:
-        out.outcome = PictureLoad::noMemory;
-        break;
-    case DecodeAttempt::Result::outOfMemory:
-        watch->discard();
-        out.outcome = PictureLoad::noMemory;
-        break;
-    case DecodeAttempt::Result::failed:
-        errno = attempt.decoderErrno;
-        out.outcome = watch->ranOutOfMemory(attempt.need.bytes) ? PictureLoad::noMemory
-                                                                : PictureLoad::failed;
-        break;
-    case DecodeAttempt::Result::decoded:
-        out.outcome = PictureLoad::decoded;
-        break;
+    DecodeAttempt attempt;
+    {
+        const LoadContext::ThreadTarget reports(context);
+        attempt = decodeOpenFile(image, file, [&](const DecodeAttempt& sized) {
+            if (!context.grant(std::max<std::uint64_t>(sized.need.bytes, 1)))
+                return false;
+            serial = serialiseDecoding(sized.type);
+            return true;
+        });
     }
+    out.type = attempt.type;
+    out.outcome = context.verdict(attempt.result, attempt.decoderErrno, attempt.need.bytes);
     return out;
 }
 
@@ -506,42 +490,21 @@ bool decodingInProcess()
     return in;
 }
 
-bool keepWaitingFor(void*)
-{
-    DecodeWait* const w = waiting;
-    if (!w || !w->keepGoing || w->gaveUp)
-        return !w || !w->gaveUp;
-    if (!w->keepGoing())
-        w->gaveUp = true;
-    return !w->gaveUp;
-}
-
-DecodeWait::DecodeWait(std::function<bool()> keepGoing) : keepGoing(std::move(keepGoing)), outer(waiting)
-{
-    waiting = this;
-}
-
-DecodeWait::~DecodeWait()
-{
-    waiting = outer;
-}
-
-FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
-                             const std::function<bool(std::uint64_t)>& admit, int stderrFd)
+FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path, LoadContext& context,
+                             int stderrFd)
 {
     if (decodingInProcess())
-        return inProcess(image, file, admit);
+        return inProcess(image, file, context);
 
     FileDecode out;
     std::unique_ptr<Helper> helper = pool().take();
-    const auto lost = [&](bool outOfMemory, std::optional<AllocationWatch>& watch) {
+    const auto lost = [&](bool outOfMemory) {
         if (helper)
             helper->end();
         out.helperLost = true;
         image.Destroy();
-        if (watch)
-            watch->discard();
-        if (waiting && waiting->abandoned()) {
+        context.dropHeld();
+        if (context.abandoned()) {
             out.outcome = PictureLoad::failed;   // the load was stopped: counted there
             return out;
         }
@@ -549,13 +512,12 @@ FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
             out.outcome = PictureLoad::noMemory;
             return out;
         }
-        wxLogError(_("Failed to load image from file \"%s\"."), path);
+        context.report(wxLOG_Error, wxString::Format(_("Failed to load image from file \"%s\"."), path));
         out.outcome = PictureLoad::failed;
         return out;
     };
-    std::optional<AllocationWatch> watch;
     if (!helper)
-        return lost(false, watch);
+        return lost(false);
 
     struct stat st;
     const std::uint64_t length = fstat(file.fd(), &st) == 0 ? std::uint64_t(st.st_size) : 0;
@@ -567,17 +529,18 @@ FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
     if (stderrFd >= 0)
         fds.push_back(stderrFd);
     if (!wire::send(helper->socket, wire::Writer(wire::Kind::request).body(), fds))
-        return lost(false, watch);
+        return lost(false);
     wire::Wait wait;
     wait.timeoutMs = header.wallMs;
     wait.keepWaiting = keepWaitingFor;
+    wait.context = &context;
     for (;;) {
         std::string body;
         std::vector<int> got;
         if (!wire::receive(helper->socket, body, got, wait)) {
             for (int fd : got)
                 close(fd);
-            return lost(helper->shared->outOfMemory.load() != 0, watch);
+            return lost(helper->shared->outOfMemory.load() != 0);
         }
         wire::Reader in(body);
         const auto kind = wire::Kind(in.u8());
@@ -586,12 +549,13 @@ FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
             const bool known = in.u8() != 0;
             const std::uint32_t width = in.u32(), height = in.u32();
             const std::uint64_t bytes = in.u64();
-            replay(in.reports());
+            replay(context, in.reports());
             if (!in.ok())
-                return lost(false, watch);
+                return lost(false);
             const std::uint64_t grant = std::max<std::uint64_t>(bytes, 1);
-            const bool granted = admit(grant);
+            const bool granted = context.grant(grant);
             if (granted) {
+                // What was granted is what the helper may take.
                 const HelperLimits l = limitsFor(grant, known ? std::uint64_t(width) * height : 0);
                 helper->limit(helper->idleSize + l.addressSpace, l.cpuSeconds);
                 wait.timeoutMs = l.wallMs;
@@ -599,15 +563,13 @@ FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
             wire::Writer answer(wire::Kind::grant);
             answer.u8(granted ? 1 : 0);
             if (!wire::send(helper->socket, answer.body()))
-                return lost(false, watch);
-            if (granted)
-                watch.emplace();
+                return lost(false);
             continue;
         }
         if (kind != wire::Kind::result || got.size() > 2) {
             for (int fd : got)
                 close(fd);
-            return lost(false, watch);
+            return lost(false);
         }
         const auto result = DecodeAttempt::Result(in.u8());
         const wxBitmapType type = wxBitmapType(in.u32());
@@ -622,37 +584,15 @@ FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
         for (int fd : got)
             close(fd);
         const std::vector<wire::Report> reports = in.reports();
-        if (!in.ok() || !pictureOk)
-            return lost(false, watch);
-        replay(reports);
+        if (!in.ok() || !pictureOk || std::uint8_t(result) > std::uint8_t(DecodeAttempt::Result::outOfMemory))
+            return lost(false);
+        replay(context, reports);
         out.type = type;
-        switch (result) {
-        case DecodeAttempt::Result::noHandler:
-            wxLogWarning(_("No handler found for image type."));
-            out.outcome = PictureLoad::failed;
-            break;
-        case DecodeAttempt::Result::refused:
-            out.outcome = PictureLoad::noMemory;
-            break;
-        case DecodeAttempt::Result::outOfMemory:
-            if (watch)
-                watch->discard();
-            out.outcome = PictureLoad::noMemory;
-            break;
-        case DecodeAttempt::Result::failed:
-            // A decoder that failed after an allocation was refused (the
-            // helper's limit, the grant, was what stopped it) failed for
-            // memory, whatever it said.
-            errno = helper->shared->outOfMemory.load() != 0 ? ENOMEM : decoderErrno;
-            out.outcome = watch && watch->ranOutOfMemory(need) ? PictureLoad::noMemory
-                                                               : PictureLoad::failed;
-            break;
-        case DecodeAttempt::Result::decoded:
-            out.outcome = PictureLoad::decoded;
-            break;
-        default:
-            return lost(false, watch);
-        }
+        // A decoder that failed after an allocation was refused (the
+        // helper's limit, the grant, was what stopped it) failed for
+        // memory, whatever it said.
+        out.outcome = context.verdict(result, helper->shared->outOfMemory.load() != 0 ? ENOMEM : decoderErrno,
+                                      need);
         pool().give(std::move(helper));
         return out;
     }

@@ -9,7 +9,7 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
-#include "load/loadpicture.h"
+#include "load/loadcontext.h"
 
 // What became of one open picture file given to the decoding.
 struct FileDecode
@@ -23,12 +23,13 @@ struct FileDecode
 // `file` (named `path` in reports) to a decoding helper of this thread's
 // (photoviewer-decode, sandboxed, one per thread that decodes, long-lived),
 // which claims it with the first handler, tells its need, decodes it once
-// `admit` grants that need, finishes it and hands the picture back. The
-// picture's reports reach this thread's log in order, as if raised here;
-// those of a decoding that ran out of memory are dropped, as
-// AllocationWatch drops them. A helper that dies, is killed or runs past
-// its limits leaves the picture empty with one report (left out for memory,
-// unreported, when memory was its limit), and is replaced.
+// `context` grants that need, finishes it and hands the picture back. The
+// picture's reports reach the context in order, as if raised here; the
+// context's verdict drops those of a decoding that ran out of memory. A
+// helper that dies, is killed, runs past its limits or is stopped by the
+// context's keepGoing leaves the picture empty with one report (left out
+// for memory, unreported, when memory was its limit; unreported when it was
+// stopped), and is replaced.
 //
 // `stderrFd`, when not negative, is the helper's standard error for this
 // picture (the maker's capture of what libraries print themselves).
@@ -37,8 +38,8 @@ struct FileDecode
 // in this process instead: for measuring the helper's cost against them,
 // and for the tools that watch the decoders from inside (valgrind, the
 // allocation counting of the liar tests, the fuzzer's coverage).
-FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
-                             const std::function<bool(std::uint64_t)>& admit, int stderrFd = -1);
+FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path, LoadContext& context,
+                             int stderrFd = -1);
 
 // Starts helpers until `count` are waiting, without waiting for them to be
 // ready: while the windows are built, so that the load's first pictures do
@@ -51,29 +52,6 @@ void endIdleDecodeHelpers();
 
 // Whether pictures are decoded in this process (PHOTOVIEWER_DECODE=in-process).
 bool decodingInProcess();
-
-// While it exists, a decoding on this thread that waits for its helper
-// asks `keepGoing` every 50 ms: the GUI thread's load keeps its progress
-// window alive and hears "Arrêter" through it, a worker hears that the
-// load was stopped. When it answers false the helper is killed and the
-// picture left out unreported (outcome failed, abandoned() true).
-class DecodeWait
-{
-public:
-    explicit DecodeWait(std::function<bool()> keepGoing);
-    ~DecodeWait();
-    DecodeWait(const DecodeWait&) = delete;
-    DecodeWait& operator=(const DecodeWait&) = delete;
-
-    // Whether a decoding was given up at its answer.
-    bool abandoned() const { return gaveUp; }
-
-private:
-    friend bool keepWaitingFor(void*);
-    std::function<bool()> keepGoing;
-    DecodeWait* outer;
-    bool gaveUp = false;
-};
 
 // The limits a helper decodes one picture under, from what it was granted.
 struct HelperLimits

@@ -10,7 +10,6 @@
 #include "picture/file.h"
 #include "picture/finish.h"
 #include "picture/picturelimit.h"
-#include "picture/warnings.h"
 
 DecodeAttempt decodeOpenFile(wxImage& image, wxFile& file,
                              const std::function<bool(const DecodeAttempt&)>& grant)
@@ -42,10 +41,7 @@ DecodeAttempt decodeOpenFile(wxImage& image, wxFile& file,
         }
         errno = 0;
         try {
-            {
-                const BenignWarningScope benign;
-                image.LoadFile(decoderInput(attempt.type, stream, picture), attempt.type, -1);
-            }
+            image.LoadFile(decoderInput(attempt.type, stream, picture), attempt.type, -1);
             finishPicture(image, picture, file.fd(), attempt.type);
             attempt.decoderErrno = errno;
         } catch (const std::bad_alloc&) {   // a decoder's new[]

@@ -9,7 +9,6 @@
 
 #include "catalogue/path.h"
 #include "load/decodeclient.h"
-#include "memory/grants.h"
 #include "picture/libraryneed.h"
 #include "picture/sized.h"
 
@@ -39,20 +38,32 @@ PictureLoad loadPicture(wxImage& image, const wxString& img, wxString* found)
 PictureLoad loadPicture(wxImage& image, const wxString& img, const ForeignFolders& foreign,
                         wxString* found)
 {
+    LoadContext context;
+    return loadPicture(image, img, foreign, context, found);
+}
+
+PictureLoad loadPicture(wxImage& image, const wxString& img, const ForeignFolders& foreign,
+                        LoadContext& context, wxString* found)
+{
     const wxString path = resolvePicturePath(img, wxString(), foreign);   // as its catalogue meant it
     // wxFileExists is false for directories, FIFOs and devices too, so the
     // decoder is never handed something that would block or is not a file.
     if (!wxFileExists(path)) {
-        wxLogError(_("Can't load image from file '%s': file does not exist."), path);
+        context.report(wxLOG_Error,
+                       wxString::Format(_("Can't load image from file '%s': file does not exist."), path));
         return PictureLoad::failed;
     }
     if (found)
         *found = path;
 
     // Opened as wxFileInputStream opens it, with its report when it cannot.
-    wxFile file(path);
+    wxFile file;
+    {
+        const LoadContext::ThreadTarget reports(context);
+        file.Open(path);
+    }
     if (file.IsOpened())
-        return decodePictureFile(image, file, path, admitPicture).outcome;
-    wxLogWarning(_("No handler found for image type."));
+        return decodePictureFile(image, file, path, context).outcome;
+    context.report(wxLOG_Warning, _("No handler found for image type."));
     return PictureLoad::failed;
 }

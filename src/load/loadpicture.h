@@ -7,16 +7,9 @@
 #include <wx/string.h>
 
 #include "catalogue/foreignfolders.h"
+#include "load/loadcontext.h"
 #include "picture/file.h"
 #include "picture/sized.h"
-
-// What became of a picture file.
-enum class PictureLoad
-{
-    decoded,
-    failed,     // missing, unrecognised or undecodable: reported in the log
-    noMemory    // not decoded, or its decoding failed, for lack of memory: not reported
-};
 
 // The picture that `handler`, the first to claim the file `picture` of
 // `length` bytes, will decode and the memory its decoding takes, as the
@@ -26,11 +19,15 @@ enum class PictureLoad
 DecodeNeed decodeNeed(wxImageHandler* handler, PictureFile& picture, std::uint64_t length);
 
 // Decodes the picture file at `path` into `image` with the first registered
-// image handler that recognises its content, when the memory it needs is
-// there. Reports, through the log, a missing file (error) or content no
-// handler recognises (warning). `path` is read as its catalogue meant it
-// (resolvePicturePath), with `foreign` the catalogue's foreign folders; the
-// file found for it goes to `found`.
+// image handler that recognises its content, when `context` grants the
+// memory it needs. Reports, to the context, a missing file (error) or
+// content no handler recognises (warning). `path` is read as its catalogue
+// meant it (resolvePicturePath), with `foreign` the catalogue's foreign
+// folders; the file found for it goes to `found`.
+PictureLoad loadPicture(wxImage& image, const wxString& path, const ForeignFolders& foreign,
+                        LoadContext& context, wxString* found = nullptr);
+
+// The same in a context of its own: the process's budget, this thread's log.
 PictureLoad loadPicture(wxImage& image, const wxString& path, const ForeignFolders& foreign,
                         wxString* found = nullptr);
 

@@ -8,21 +8,21 @@
 #include <utility>
 
 #include "load/decodeclient.h"
-#include "memory/allocationwatch.h"
-#include "memory/budget.h"
+#include "load/loadcontext.h"
 
 ParallelDecoder::ParallelDecoder(std::vector<wxString> paths, const ForeignFolders& foreign,
-                                 std::size_t threads)
-    : paths(std::move(paths)), foreign(foreign), grants(MemoryBudget::process()), ahead(2 * threads),
+                                 std::size_t threads, MemoryBudget& budget)
+    : paths(std::move(paths)), foreign(foreign), budget(budget), grants(budget), ahead(2 * threads),
       done(this->paths.size()), ready(this->paths.size(), false)
 {
+    if (threads == 0)
+        return;   // each picture decoded by the thread that takes it
     // Pictures under 32 MB, the most the C library allows here, come from
     // the threads' own arenas rather than from a mapping each: mapping and
     // unmapping take the process's address-space lock for writing, which
     // stalls the page faults of every other decoding thread behind it (2000
     // VGA JPEG: 2456 ms on 8 threads with a mapping each, 1295 ms from the
-    // arenas; on one thread 8776 and 8477 ms, the same peak memory). One
-    // thread's load never comes here and keeps the library's own choice.
+    // arenas; on one thread 8776 and 8477 ms, the same peak memory).
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     if (!decodingInProcess()) {
         // The pictures are decoded in the helpers: the workers only take
@@ -30,12 +30,12 @@ ParallelDecoder::ParallelDecoder(std::vector<wxString> paths, const ForeignFolde
         // room is the pictures' own, rather than from an arena each that
         // reserves 64 MB of address space; their stacks are not counted in
         // the budget. So the photos left out under an address-space limit
-        // are those one thread leaves out.
+        // are the same on one worker as on many.
         mallopt(M_ARENA_MAX, 1);
         rlimit stack;
         const uint64_t perThread = getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY
                                        ? uint64_t(stack.rlim_cur) : uint64_t{8} << 20;
-        MemoryBudget::process().setUncountedAddressSpace(perThread * threads);
+        budget.setUncountedAddressSpace(perThread * threads);
     }
     for (std::size_t t = 0; t < threads; ++t) {
         try {
@@ -52,7 +52,7 @@ ParallelDecoder::~ParallelDecoder()
     abandon = true;
     for (std::thread& t : workers)
         t.join();
-    MemoryBudget::process().setUncountedAddressSpace(0);
+    budget.setUncountedAddressSpace(0);
 }
 
 void ParallelDecoder::stop()
@@ -68,6 +68,20 @@ std::unique_ptr<DecodedPicture> ParallelDecoder::take(std::size_t index,
                                                       const std::function<void()>& whileWaiting)
 {
     std::unique_lock<std::mutex> lock(mutex);
+    if (workers.empty()) {
+        if (stopping)
+            return nullptr;
+        next = taken = index + 1;
+        lock.unlock();
+        // Its wait for the helper is the wait for the picture; a stop
+        // heard meanwhile gives it up at once.
+        return decode(index, [this, &whileWaiting] {
+            if (whileWaiting)
+                whileWaiting();
+            const std::lock_guard<std::mutex> stopped(mutex);
+            return !stopping;
+        });
+    }
     const auto there = [this, index] { return ready[index] || (stopping && index >= next); };
     while (!finished.wait_for(lock, std::chrono::milliseconds(50), there)) {
         if (stopping && std::chrono::steady_clock::now() - stoppedAt > std::chrono::milliseconds(300))
@@ -94,25 +108,7 @@ void ParallelDecoder::work()
                 break;
             index = next++;
         }
-        auto picture = std::make_unique<DecodedPicture>();
-        bool abandoned = false;
-        try {
-            const ThreadReports toQueue(picture->reports);
-            const GrantTurn turn(grants, index);
-            // As the GUI thread's load has: a decoding's reports held back
-            // while it runs, dropped when it ran out of memory.
-            const DecodeLog log;
-            const DecodeWait wait([this] { return !abandon.load(); });
-            picture->outcome = loadPicture(picture->image, paths[index], foreign, &picture->path);
-            abandoned = wait.abandoned();
-        } catch (const std::bad_alloc&) {
-            picture->image.Destroy();
-            picture->outcome = PictureLoad::noMemory;
-        }
-        // Only once the reports' queue is no longer this thread's log
-        // target, which the framework flushes when it is replaced.
-        if (abandoned)
-            picture.reset();   // counted as stopped, as if never begun
+        std::unique_ptr<DecodedPicture> picture = decode(index, [this] { return !abandon.load(); });
         const std::lock_guard<std::mutex> lock(mutex);
         done[index] = std::move(picture);
         ready[index] = true;
@@ -122,4 +118,23 @@ void ParallelDecoder::work()
     // A stop wakes the GUI thread's wait for a picture never begun.
     const std::lock_guard<std::mutex> lock(mutex);
     finished.notify_all();
+}
+
+std::unique_ptr<DecodedPicture> ParallelDecoder::decode(std::size_t index, std::function<bool()> keepGoing)
+{
+    auto picture = std::make_unique<DecodedPicture>();
+    bool abandoned = false;
+    try {
+        LoadContext context(grants, index);
+        context.log = &picture->reports;
+        context.keepGoing = std::move(keepGoing);
+        picture->outcome = loadPicture(picture->image, paths[index], foreign, context, &picture->path);
+        abandoned = context.abandoned();
+    } catch (const std::bad_alloc&) {
+        picture->image.Destroy();
+        picture->outcome = PictureLoad::noMemory;
+    }
+    if (abandoned)
+        picture.reset();   // counted as stopped, as if never begun
+    return picture;
 }

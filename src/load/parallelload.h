@@ -17,6 +17,7 @@
 #include "catalogue/foreignfolders.h"
 #include "load/loadpicture.h"
 #include "load/reportqueue.h"
+#include "memory/budget.h"
 #include "memory/grants.h"
 
 // One picture decoded on a worker: what loadPicture made of it and what it
@@ -29,29 +30,29 @@ struct DecodedPicture
     wxString path;   // the file found, as loadPicture tells it
 };
 
-// Decodes a catalogue's pictures on several threads at once, begun in
-// catalogue order, each through loadPicture as the GUI thread would, with
-// the memory check asked in catalogue order (OrderedGrants). The GUI thread
-// takes them in order; no more than twice as many pictures as threads are
-// begun beyond the last one taken, which bounds what a stop leaves to
-// finish and what waits to be taken. Nothing of the windows is touched on the workers; a
-// picture's data passes to the GUI thread whole, the worker keeping no
-// reference to it.
+// Decodes a catalogue's pictures on worker threads, one or more, begun in
+// catalogue order, each through loadPicture in a context of its own
+// (LoadContext: its turn of the memory check, asked in catalogue order
+// through OrderedGrants; its reports kept for the GUI thread; the load's
+// stop). The GUI thread takes them in order; no more than twice as many
+// pictures as threads are begun beyond the last one taken, which bounds
+// what a stop leaves to finish and what waits to be taken. Nothing of the
+// windows is touched on the workers; a picture's data passes to the GUI
+// thread whole, the worker keeping no reference to it. With no worker
+// (none asked for, or none to be had) each picture is decoded the same way
+// by the thread that takes it: a run that must take the same paths every
+// time (a fuzzer's) asks for that.
 class ParallelDecoder
 {
 public:
     // `paths` are the pictures' img texts, each the decoder's own copy;
-    // `foreign`, the catalogue's foreign folders, only read meanwhile.
-    ParallelDecoder(std::vector<wxString> paths, const ForeignFolders& foreign, std::size_t threads);
+    // `foreign`, the catalogue's foreign folders, only read meanwhile;
+    // `budget`, asked for their memory.
+    ParallelDecoder(std::vector<wxString> paths, const ForeignFolders& foreign, std::size_t threads,
+                    MemoryBudget& budget);
     ~ParallelDecoder();   // stops and waits for the pictures in hand
     ParallelDecoder(const ParallelDecoder&) = delete;
     ParallelDecoder& operator=(const ParallelDecoder&) = delete;
-
-    // The path of picture `index`, once no worker runs.
-    const wxString& path(std::size_t index) const { return paths[index]; }
-
-    // How many workers run (0 when none could be started).
-    std::size_t threads() const { return workers.size(); }
 
     // Picture `index` once decoded, or null when it was never begun or was
     // given up (the load was stopped first). Called for each index in
@@ -67,9 +68,12 @@ public:
 
 private:
     void work();
+    // Picture `index` in its context; null when it was given up.
+    std::unique_ptr<DecodedPicture> decode(std::size_t index, std::function<bool()> keepGoing);
 
     const std::vector<wxString> paths;
     const ForeignFolders& foreign;
+    MemoryBudget& budget;
     OrderedGrants grants;
     std::mutex mutex;
     std::condition_variable finished;   // a picture decoded

@@ -1,155 +1,20 @@
 #include "load/readcatalogue.h"
 
-#include <algorithm>
-
-#include <malloc.h>
-
-#include <wx/log.h>
-#include <wx/translation.h>
-
-#include "catalogue/path.h"
-#include "catalogue/reader.h"
-#include "load/decodeclient.h"
-#include "load/loadpicture.h"
-#include "load/parallelload.h"
 #include "load/threads.h"
-#include "memory/allocationwatch.h"
 #include "memory/budget.h"
-#include "memory/grants.h"
 
-// The photos left without their pictures, one error for each cause.
-static void reportUnloaded(size_t noMemory, size_t stopped, size_t total)
+bool readCatalogue(const wxString& path, Catalogue& catalogue, std::size_t threads, MemoryBudget& budget,
+                   const LoadObserver& observer, const LoadWaiting& waiting)
 {
-    if (noMemory != 0)
-        wxLogError(noMemory == 1 ? wxString(L"Mémoire insuffisante : %zu photo sur %zu n'a pas été chargée.")
-                                 : wxString(L"Mémoire insuffisante : %zu photos sur %zu n'ont pas été chargées."),
-                   noMemory, total);
-    if (stopped != 0)
-        wxLogError(stopped == 1 ? wxString(L"Chargement arrêté : %zu photo sur %zu n'a pas été chargée.")
-                                : wxString(L"Chargement arrêté : %zu photos sur %zu n'ont pas été chargées."),
-                   stopped, total);
-}
-
-// The pictures decoded by `decoder`, taken in catalogue order: the records
-// made, the reports given to `log` and the observer told as a load on this
-// thread alone does. Once the observer answers false no picture is begun;
-// those begun are kept.
-static void readDecoded(std::vector<PhotoTexts>& photos, ParallelDecoder& decoder, wxLog& log,
-                        Catalogue& catalogue, const LoadObserver& observer,
-                        const LoadWaiting& waiting)
-{
-    const size_t total = photos.size();
-    size_t noMemory = 0, stopped = 0;
-    bool stopping = false;
-    for (size_t i = 0; i < total; ++i) {
-        const wxString* f = photos[i].fields;
-        if (!stopping && observer && !observer(i, total, f[0])) {
-            stopping = true;
-            decoder.stop();
-        }
-        auto photo = std::make_unique<Photo>(int(i), f[0], f[2], f[3], f[4]);
-        photo->img = f[1];
-        // While a picture takes long, the progress window stays alive and
-        // may stop the load.
-        const auto whileWaiting = [&] {
-            if (!stopping && waiting && !waiting()) {
-                stopping = true;
-                decoder.stop();
-            }
-        };
-        if (const std::unique_ptr<DecodedPicture> decoded = decoder.take(i, whileWaiting)) {
-            decoded->reports.replay(log);
-            photo->image = decoded->image;
-            // A copy of its own: the worker's string is not shared with this thread.
-            photo->path = wxString(decoded->path.wc_str());
-            if (decoded->outcome == PictureLoad::noMemory) {
-                ++noMemory;
-                wxLogVerbose(_("Photo %zu ('%s'): its picture '%s' was not loaded for lack of memory."),
-                             i + 1, f[0], decoder.path(i));
-            }
-        } else {
-            ++stopped;
-        }
-        catalogue.push_back(std::move(photo));
-        for (wxString& text : photos[i].fields)
-            wxString().swap(text);
-    }
-    reportUnloaded(noMemory, stopped, total);
+    CatalogueLoad load(path, threads, budget);
+    if (!load.wellFormed())
+        return false;
+    load.take(catalogue, observer, waiting);
+    return true;
 }
 
 bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserver& observer,
                    const LoadWaiting& waiting)
 {
-    // Before anything is logged: see DecodeLog.
-    DecodeLog decodeLog;
-    std::vector<PhotoTexts> photos;
-    // The document is read only when it fits in memory with the reserve
-    // left, as a picture is decoded only then.
-    if (!readCatalogueTexts(path, photos, [](uint64_t size) {
-            return MemoryBudget::process().admit(catalogueNeed(size));
-        }))
-        return false;
-
-    // Only a well-formed catalogue gets records: decoding starts here.
-    const size_t total = photos.size();
-    // Paths of another machine are read by the whole catalogue's evidence.
-    std::vector<wxString> imgs(total);
-    std::transform(photos.begin(), photos.end(), imgs.begin(),
-                   [](const PhotoTexts& photo) { return photo.fields[1]; });
-    const ForeignFolders foreign = foreignFoldersOf(imgs);
-    std::vector<wxString>().swap(imgs);
-    // Decoded in the helpers, a load's pictures come from the C library's
-    // heap up to 32 MB on one thread as on several (ParallelDecoder): a
-    // mapping each would round each up to its pages, and the photos left
-    // out under an address-space limit would depend on the thread count.
-    if (!decodingInProcess())
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    const size_t threads =
-        threadsWithin(std::min(loadThreads(), total), systemMemoryRoom(), MemoryBudget::reserve);
-    if (threads > 1) {
-        // The workers' copies of the paths: a text is never read by two
-        // threads. The record keeps the GUI thread's.
-        std::vector<wxString> paths(total);
-        std::transform(photos.begin(), photos.end(), paths.begin(),
-                       [](const PhotoTexts& photo) { return wxString(photo.fields[1].wc_str()); });
-        startDecodeHelpers(threads);
-        ParallelDecoder decoder(std::move(paths), foreign, threads);
-        if (decoder.threads() != 0) {
-            readDecoded(photos, decoder, decodeLog, catalogue, observer, waiting);
-            endIdleDecodeHelpers();
-            return true;
-        }
-        // No thread to be had: one at a time, from the texts kept.
-        decoder.stop();
-    }
-
-    // One at a time. Each photo's texts are copied into its record and
-    // given back at once, so that they are not held twice while the
-    // pictures are decoded.
-    size_t noMemory = 0, stopped = 0;
-    for (size_t i = 0; i < total; ++i) {
-        const wxString* f = photos[i].fields;
-        if (stopped == 0 && observer && !observer(i, total, f[0]))
-            stopped = total - i;
-        auto photo = std::make_unique<Photo>(int(i), f[0], f[2], f[3], f[4]);
-        photo->img = f[1];
-        // While its picture takes long, the progress window stays alive and
-        // may stop the load there: that picture is given up too.
-        const DecodeWait wait([&] { return !waiting || waiting(); });
-        if (stopped == 0 && loadPicture(photo->image, f[1], foreign, &photo->path) == PictureLoad::noMemory) {
-            ++noMemory;
-            // The summary below counts it; which photo it was is told here,
-            // for whoever asks the log for details.
-            wxLogVerbose(_("Photo %zu ('%s'): its picture '%s' was not loaded for lack of memory."),
-                         i + 1, f[0], f[1]);
-        }
-        if (wait.abandoned())
-            stopped = total - i;
-        catalogue.push_back(std::move(photo));
-        for (wxString& text : photos[i].fields)
-            wxString().swap(text);
-    }
-    reportUnloaded(noMemory, stopped, total);
-    endIdleDecodeHelpers();
-    return true;
+    return readCatalogue(path, catalogue, loadThreads(), MemoryBudget::process(), observer, waiting);
 }

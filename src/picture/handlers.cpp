@@ -13,7 +13,6 @@
 #include "picture/pnm.h"
 #include "picture/raw.h"
 #include "picture/tga.h"
-#include "picture/warnings.h"
 #include "picture/webp.h"
 #include "picture/xpm.h"
 
@@ -28,7 +27,6 @@ void registerImageHandlers()
     replaceTgaHandler();
     replacePcxHandler();
     replaceXpmHandler();
-    installBenignWarningFilter();
     // Formats the framework does not read, each known by its own header.
     insertHeifHandler();
     insertWebpHandler();

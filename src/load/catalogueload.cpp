@@ -1,0 +1,119 @@
+#include "load/catalogueload.h"
+
+#include <algorithm>
+
+#include <malloc.h>
+
+#include <wx/log.h>
+#include <wx/translation.h>
+
+#include "catalogue/path.h"
+#include "load/decodeclient.h"
+#include "load/parallelload.h"
+#include "memory/budget.h"
+#include "memory/grants.h"
+
+namespace {
+
+// The photos left without their pictures, one error for each cause.
+void reportUnloaded(size_t noMemory, size_t stopped, size_t total)
+{
+    if (noMemory != 0)
+        wxLogError(noMemory == 1 ? wxString(L"Mémoire insuffisante : %zu photo sur %zu n'a pas été chargée.")
+                                 : wxString(L"Mémoire insuffisante : %zu photos sur %zu n'ont pas été chargées."),
+                   noMemory, total);
+    if (stopped != 0)
+        wxLogError(stopped == 1 ? wxString(L"Chargement arrêté : %zu photo sur %zu n'a pas été chargée.")
+                                : wxString(L"Chargement arrêté : %zu photos sur %zu n'ont pas été chargées."),
+                   stopped, total);
+}
+
+}
+
+CatalogueLoad::CatalogueLoad(const wxString& path, std::size_t threads, MemoryBudget& budget)
+{
+    // The document is read only when it fits in memory with the reserve
+    // left, as a picture is decoded only then.
+    read = readCatalogueTexts(path, photos, [&budget](uint64_t size) {
+        return budget.admit(catalogueNeed(size));
+    });
+    if (!read)
+        return;
+
+    // Only a well-formed catalogue gets records: decoding starts here.
+    const size_t total = photos.size();
+    // Paths of another machine are read by the whole catalogue's evidence.
+    std::vector<wxString> imgs(total);
+    std::transform(photos.begin(), photos.end(), imgs.begin(),
+                   [](const PhotoTexts& photo) { return photo.fields[1]; });
+    foreign = foreignFoldersOf(imgs);
+    std::vector<wxString>().swap(imgs);
+    // Decoded in the helpers, a load's pictures come from the C library's
+    // heap up to 32 MB whatever the thread count: a mapping each would round
+    // each up to its pages, and the photos left out under an address-space
+    // limit would depend on the thread count.
+    if (!decodingInProcess())
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    const size_t workers =
+        threads == 0 ? 0 : threadsWithin(std::min(threads, total), systemMemoryRoom(), MemoryBudget::reserve);
+    // The workers' copies of the paths: a text is never read by two
+    // threads. The record keeps the taking thread's.
+    std::vector<wxString> paths(total);
+    std::transform(photos.begin(), photos.end(), paths.begin(),
+                   [](const PhotoTexts& photo) { return wxString(photo.fields[1].wc_str()); });
+    startDecodeHelpers(std::max<size_t>(workers, 1));
+    decoder = std::make_unique<ParallelDecoder>(std::move(paths), foreign, workers, budget);
+}
+
+CatalogueLoad::~CatalogueLoad() = default;
+
+void CatalogueLoad::take(Catalogue& catalogue, const LoadObserver& observer, const LoadWaiting& waiting)
+{
+    if (!decoder)
+        return;
+    const size_t total = photos.size();
+    size_t noMemory = 0, stopped = 0;
+    bool stopping = false;
+    for (size_t i = 0; i < total; ++i) {
+        const wxString* f = photos[i].fields;
+        if (!stopping && observer && !observer(i, total, f[0])) {
+            stopping = true;
+            decoder->stop();
+        }
+        auto photo = std::make_unique<Photo>(int(i), f[0], f[2], f[3], f[4]);
+        photo->img = f[1];
+        // While a picture takes long, the progress window stays alive and
+        // may stop the load.
+        const auto whileWaiting = [&] {
+            if (!stopping && waiting && !waiting()) {
+                stopping = true;
+                decoder->stop();
+            }
+        };
+        if (const std::unique_ptr<DecodedPicture> decoded = decoder->take(i, whileWaiting)) {
+            if (wxLog* log = wxLog::GetActiveTarget())
+                decoded->reports.replay(*log);
+            photo->image = decoded->image;
+            // A copy of its own: the worker's string is not shared with this thread.
+            photo->path = wxString(decoded->path.wc_str());
+            if (decoded->outcome == PictureLoad::noMemory) {
+                ++noMemory;
+                // The summary below counts it; which photo it was is told
+                // here, for whoever asks the log for details.
+                wxLogVerbose(_("Photo %zu ('%s'): its picture '%s' was not loaded for lack of memory."),
+                             i + 1, f[0], f[1]);
+            }
+        } else {
+            ++stopped;
+        }
+        catalogue.push_back(std::move(photo));
+        // Each photo's texts are copied into its record and given back at
+        // once, so that they are not held twice while the pictures are
+        // decoded.
+        for (wxString& text : photos[i].fields)
+            wxString().swap(text);
+    }
+    reportUnloaded(noMemory, stopped, total);
+    decoder.reset();
+    endIdleDecodeHelpers();
+}

@@ -1,0 +1,56 @@
+#ifndef PHOTOVIEWER_LOAD_CATALOGUELOAD_H
+#define PHOTOVIEWER_LOAD_CATALOGUELOAD_H
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "catalogue/foreignfolders.h"
+#include "catalogue/reader.h"
+#include "photorecord.h"
+
+class MemoryBudget;
+class ParallelDecoder;
+
+// The photos of the catalogue in document order: index = list item = id.
+using Catalogue = std::vector<std::unique_ptr<Photo>>;
+
+using LoadObserver = std::function<bool(size_t done, size_t total, const wxString& label)>;
+using LoadWaiting = std::function<bool()>;
+
+// A catalogue's load in two halves, so that its pictures are decoded while
+// the windows are built: made, it reads the document and begins decoding
+// the pictures on the workers; take() then makes the records in catalogue
+// order on the calling thread (see readCatalogue).
+class CatalogueLoad
+{
+public:
+    // Reads the catalogue document at `path` (its size granted by `budget`)
+    // and, when it is well-formed, begins decoding its pictures on
+    // `threads` workers, their memory asked of `budget`; with 0 threads,
+    // each is decoded by the thread that takes it.
+    CatalogueLoad(const wxString& path, std::size_t threads, MemoryBudget& budget);
+    // Stops the decoding not yet taken, and waits for the pictures in hand.
+    ~CatalogueLoad();
+    CatalogueLoad(const CatalogueLoad&) = delete;
+    CatalogueLoad& operator=(const CatalogueLoad&) = delete;
+
+    // Whether the document could be read and was well-formed XML.
+    bool wellFormed() const { return read; }
+
+    // Appends the records to `catalogue`, each picture taken as it is
+    // decoded, with the observer and the waiting of readCatalogue, and the
+    // summaries of the photos left without pictures. Once only.
+    void take(Catalogue& catalogue, const LoadObserver& observer, const LoadWaiting& waiting);
+
+private:
+    bool read = false;
+    std::vector<PhotoTexts> photos;
+    ForeignFolders foreign;
+    std::unique_ptr<ParallelDecoder> decoder;
+};
+
+#endif
