@@ -30,6 +30,9 @@
 //              against one; and ten Down presses 40 ms apart through 24 MP
 //              photos in a 1200 x 900 window: the last one's picture after
 //              the last press, with one thread and with all;
+//   overlap    the frame built on 40 x 12 MP at 8 threads: when the first
+//              picture's decoding began, against when the window's content
+//              was built, the load taken and the frame complete;
 //   sandbox    the program's start-up at 8 threads with its pictures decoded
 //              in the sandboxed helpers, against the same decoding in its
 //              own process (PHOTOVIEWER_DECODE=in-process) in turn in each
@@ -92,6 +95,7 @@ extern "C" {
 #include "imageshow.h"
 #include "load/threads.h"
 #include "main.h"
+#include "startoverlap.h"
 #include "memory/budget.h"
 #include "picture/bmp.h"
 #include "picture/handlers.h"
@@ -860,6 +864,8 @@ public:
             fullScreen();
         if (opt.wants("threads"))
             threads();
+        if (opt.wants("overlap"))
+            overlap();
         if (opt.wants("sandbox"))
             sandbox();
         if (opt.wants("reduce"))
@@ -1615,6 +1621,37 @@ private:
         say("\n");
     }
 
+    // The frame's construction at 8 threads: how much of the decoding runs
+    // while the window is still being built.
+    void overlap()
+    {
+        say("== overlap: the frame built on jpeg12-40 at 8 threads, from the start of its "
+            "construction: the first picture's decoding begun, the content built, the load "
+            "taken, the frame complete; and the decoding's time beside the building\n");
+        if (!wxFileExists(in("jpeg12-40") + "/photos.xml")) {
+            say("jpeg12-40: missing (bench/make-inputs)\n\n");
+            return;
+        }
+        Figure begun, built, loaded, complete, overlapping;
+        for (int run = 0; run < opt.runs + 1; ++run) {
+            StartOverlap o;
+            if (!measureStartOverlap(in("jpeg12-40"), 8, o))
+                continue;
+            settle();
+            if (run == 0)
+                continue;   // warm-up: the files in the page cache
+            begun.runs.push_back(o.decodingBegun);
+            built.runs.push_back(o.contentBuilt);
+            loaded.runs.push_back(o.loaded);
+            complete.runs.push_back(o.built);
+            overlapping.runs.push_back(o.overlap());
+        }
+        say("decoding begun %s, content built %s, load taken %s, frame complete %s; "
+            "decoding beside the building %s\n\n",
+            begun.str().c_str(), built.str().c_str(), loaded.str().c_str(), complete.str().c_str(),
+            overlapping.str().c_str());
+    }
+
     // The start-up at 8 threads, the pictures decoded in the helpers and in
     // the program's own process, in turn in each round so that the
     // machine's drift falls on both.
@@ -2116,7 +2153,7 @@ public:
         }
         if (opt.inputs.empty() || !wxFileExists(opt.inputs + "/empty/photos.xml")) {
             std::fprintf(stderr, "usage: photoviewer-bench INPUTS [--program PATH] [--runs N] "
-                                 "[--only load,memory,startup,select,click,small,paths,list,memcheck,reserve,finish,shapes,fullscreen,threads,sandbox,reduce,zoom]\n"
+                                 "[--only load,memory,startup,select,click,small,paths,list,memcheck,reserve,finish,shapes,fullscreen,threads,overlap,sandbox,reduce,zoom]\n"
                                  "                         [--sets jpeg12-420,...] (load and memory)\n"
                                  "INPUTS is the folder that bench/make-inputs writes\n");
             result = 2;

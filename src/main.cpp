@@ -16,6 +16,7 @@
 #include "keptphoto.h"
 #include "load/decodeclient.h"
 #include "load/threads.h"
+#include "memory/budget.h"
 #include "picture/handlers.h"
 #include "reloadoffer.h"
 
@@ -44,8 +45,13 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size, 
     // the frame is complete so the user sees the box, then the frame, then
     // the framework's own reports.
     wxLog::Suspend();
+    startTimes.begun = StartTimes::Clock::now();
 
     registerImageHandlers();
+    // The catalogue is read and its pictures begin to be decoded now, on
+    // the workers, while the icon, the menus and the content are made; its
+    // reports and its message box come in loadXML, where they always came.
+    begun = std::make_unique<CatalogueLoad>(_("photos.xml"), loadThreads(), MemoryBudget::process());
     // The icon is compiled in: nothing is looked up at run time.
     const wxBitmap iconBitmap =
         wxBitmap::NewFromPNGData(photoviewer_icon_png, sizeof photoviewer_icon_png);
@@ -81,6 +87,7 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size, 
     });
 
     PhotoList* list = buildContent();
+    startTimes.contentBuilt = StartTimes::Clock::now();
     loadXML(_("photos.xml"));
     fillList(list);
     fullScreen = std::make_unique<FullScreenEntry>(this, list, photoPanel, catalogue);
@@ -93,6 +100,7 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size, 
 
     CreateStatusBar(2, wxST_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, 0, wxStatusLineNameStr);
     SetStatusText(_("photos.xml"), 0);
+    startTimes.built = StartTimes::Clock::now();
 
     wxLog::Resume();
 }
@@ -128,14 +136,21 @@ void MyFrame::fillList(PhotoList* list)
 void MyFrame::loadXML(wxString path)
 {
     LoadProgress progress;
-    const bool loaded = readCatalogue(
-        path, catalogue,
-        [&progress](size_t done, size_t total, const wxString& label) {
-            return progress.step(done, total, label);
-        },
-        [&progress] { return progress.waiting(); });
-    if (!loaded)
+    // The one the construction began, else (a reload) read now.
+    std::unique_ptr<CatalogueLoad> load = std::move(begun);
+    if (!load)
+        load = std::make_unique<CatalogueLoad>(path, loadThreads(), MemoryBudget::process());
+    if (load->wellFormed())
+        load->take(
+            catalogue,
+            [&progress](size_t done, size_t total, const wxString& label) {
+                return progress.step(done, total, label);
+            },
+            [&progress] { return progress.waiting(); });
+    else
         wxMessageBox(_(L"Fichier mal formé"), "Message", wxOK | wxCENTRE, nullptr);
+    startTimes.decodingBegun = load->firstBegun();
+    startTimes.loaded = StartTimes::Clock::now();
 }
 
 void MyFrame::OnQuit(wxCommandEvent&)

@@ -5,6 +5,7 @@
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 
+#include <chrono>
 #include <memory>
 
 #include "cataloguewatch.h"
@@ -59,7 +60,21 @@ public:
     // Tells of changes to the catalogue or its pictures on disk.
     std::unique_ptr<CatalogueWatch> watch;
 
+    // When the construction reached each step, and when the load's first
+    // picture began to be decoded: how much of the decoding the building
+    // of the window hides (the benchmark reads them).
+    struct StartTimes
+    {
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point begun, decodingBegun, contentBuilt, loaded, built;
+    };
+    StartTimes startTimes;
+
 private:
+    // The catalogue read and its decoding begun at the start of the
+    // construction, taken by its loadXML.
+    std::unique_ptr<CatalogueLoad> begun;
+
     PhotoList* buildContent();
     void fillList(PhotoList* list);
     void watchCatalogue();

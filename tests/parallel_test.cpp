@@ -2,6 +2,7 @@
 // picture after the other, a stop that keeps what is decoded, and the
 // view's neighbours reduced on a thread of their own while keys go on.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -48,18 +49,23 @@ std::string describe(const Photo& p)
            std::to_string(sum);
 }
 
-Outcome loadWith(const char* threads, const LoadObserver& observer = {})
+Outcome outcomeOf(const Catalogue& catalogue, const LogCapture& log)
 {
-    const ThreadCount setting(threads);
-    LogCapture log;
-    Catalogue catalogue;
-    EXPECT_TRUE(readCatalogue("photos.xml", catalogue, observer));
     Outcome out;
     for (const auto& p : catalogue)
         out.records.push_back(describe(*p));
     for (const LogCapture::Entry& e : log.entries)
         out.log.push_back(std::to_string(e.level) + " " + std::string(e.text.utf8_str()));
     return out;
+}
+
+Outcome loadWith(const char* threads, const LoadObserver& observer = {})
+{
+    const ThreadCount setting(threads);
+    LogCapture log;
+    Catalogue catalogue;
+    EXPECT_TRUE(readCatalogue("photos.xml", catalogue, observer));
+    return outcomeOf(catalogue, log);
 }
 
 std::string catalogueOf(const std::vector<std::string>& images)
@@ -160,6 +166,44 @@ TEST(ParallelLoad, UnderAMemoryLimitLeavesOutNoMoreThanOneAtATime)
         MemoryBudget::process().setSource(previous);
         EXPECT_EQ(many.records, one.records) << (room >> 20) << " MB";
         EXPECT_EQ(many.log, one.log) << (room >> 20) << " MB";
+    }
+}
+
+// One loop for every count of workers, none included (each picture then
+// decoded by the thread that takes it): the same records and the same log,
+// each photo left out for memory named in the verbose log, with the
+// budget the load is handed rather than the process's.
+TEST(ParallelLoad, TheTakingThreadAloneOneWorkerAndEightGiveTheSameLoad)
+{
+    TempDir dir;
+    std::vector<std::string> images = writeMixedPictures();
+    writePicture("big.png", 1000, 800, *wxRED);   // about 7 MB to decode
+    for (size_t i = 3; i < images.size(); i += 9)
+        images.insert(images.begin() + std::ptrdiff_t(i), "big.png");
+    dir.write("photos.xml", catalogueOf(images));
+    MemoryRoom figures;
+    figures.cgroup = MemoryBudget::reserve.memory + (uint64_t{3} << 20);
+    const bool wasVerbose = wxLog::GetVerbose();
+    wxLog::SetVerbose(true);
+    std::vector<Outcome> outcomes;
+    for (const std::size_t workers : {0, 1, 8}) {
+        MemoryBudget budget;
+        budget.setSource([figures] { return figures; });
+        LogCapture log;
+        Catalogue catalogue;
+        EXPECT_TRUE(readCatalogue("photos.xml", catalogue, workers, budget));
+        outcomes.push_back(outcomeOf(catalogue, log));
+    }
+    wxLog::SetVerbose(wasVerbose);
+    const Outcome& alone = outcomes[0];
+    ASSERT_EQ(alone.records.size(), images.size());
+    const auto named = std::count_if(alone.log.begin(), alone.log.end(), [](const std::string& line) {
+        return line.find("'big.png' was not loaded for lack of memory.") != std::string::npos;
+    });
+    EXPECT_EQ(size_t(named), size_t(std::count(images.begin(), images.end(), "big.png")));
+    for (size_t k = 1; k < outcomes.size(); ++k) {
+        EXPECT_EQ(outcomes[k].records, alone.records) << k;
+        EXPECT_EQ(outcomes[k].log, alone.log) << k;
     }
 }
 

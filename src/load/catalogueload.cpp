@@ -114,6 +114,7 @@ void CatalogueLoad::take(Catalogue& catalogue, const LoadObserver& observer, con
             wxString().swap(text);
     }
     reportUnloaded(noMemory, stopped, total);
+    first = decoder->firstBegun();
     decoder.reset();
     endIdleDecodeHelpers();
 }

@@ -1,6 +1,7 @@
 #ifndef PHOTOVIEWER_LOAD_CATALOGUELOAD_H
 #define PHOTOVIEWER_LOAD_CATALOGUELOAD_H
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -46,11 +47,15 @@ public:
     // summaries of the photos left without pictures. Once only.
     void take(Catalogue& catalogue, const LoadObserver& observer, const LoadWaiting& waiting);
 
+    // When the first picture began to be decoded (the epoch when none did).
+    std::chrono::steady_clock::time_point firstBegun() const { return first; }
+
 private:
     bool read = false;
     std::vector<PhotoTexts> photos;
     ForeignFolders foreign;
     std::unique_ptr<ParallelDecoder> decoder;
+    std::chrono::steady_clock::time_point first;
 };
 
 #endif

@@ -7,24 +7,20 @@
 #include <wx/translation.h>
 
 #include "memory/budget.h"
-#include "memory/grants.h"
 #include "picture/warnings.h"
 
 LoadContext::LoadContext(MemoryBudget& budget) : budget(&budget) {}
 
 LoadContext::LoadContext() : LoadContext(MemoryBudget::process()) {}
 
-LoadContext::LoadContext(OrderedGrants& grants, std::size_t turn) : grants(&grants), turn(turn) {}
+LoadContext::LoadContext(OrderedGrants& grants, std::size_t turn)
+{
+    this->turn.emplace(grants, turn);
+}
 
 LoadContext::~LoadContext()
 {
     releaseHeld();
-    if (!grants)
-        return;
-    if (!asked)
-        grants->pass(turn);   // never sized: the next picture's turn comes
-    else if (granted != 0)
-        grants->finished(granted);   // what it holds now is in the figures
 }
 
 // The memory, from the grant to the verdict. The budget (memory/budget.cpp)
@@ -37,17 +33,8 @@ LoadContext::~LoadContext()
 // comes back here to be called short of memory rather than damaged.
 bool LoadContext::grant(std::uint64_t need)
 {
-    bool yes;
-    if (!grants)
-        yes = budget->admit(need);
-    else if (!asked)
-        yes = grants->admit(turn, need);
-    else
-        yes = grants->admitMore(need);   // a second picture in one turn: asked at once
-    asked = true;
-    if (!yes)
+    if (!(turn ? turn->admit(need) : budget->admit(need)))
         return false;
-    granted += need;
     // The framework's decoders report a failed allocation as a damaged file
     // ("JPEG: Couldn't load - file is probably corrupted."): what the
     // decoding says is held until its verdict.

@@ -4,15 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <wx/log.h>
 #include <wx/string.h>
 
 #include "load/decodecore.h"
+#include "memory/grants.h"
 
 class MemoryBudget;
-class OrderedGrants;
 
 // What became of a picture file.
 enum class PictureLoad
@@ -107,10 +108,7 @@ private:
     void releaseHeld();
 
     MemoryBudget* budget = nullptr;
-    OrderedGrants* grants = nullptr;
-    std::size_t turn = 0;
-    bool asked = false;
-    std::uint64_t granted = 0;
+    std::optional<OrderedTurn> turn;   // ends after the held reports are passed on
     bool holding = false;
     std::vector<Held> held;
     // Said before the grant while a ThreadTarget stands, which the

@@ -122,6 +122,8 @@ void ParallelDecoder::work()
 
 std::unique_ptr<DecodedPicture> ParallelDecoder::decode(std::size_t index, std::function<bool()> keepGoing)
 {
+    if (index == 0)
+        begunAt = std::chrono::steady_clock::now().time_since_epoch().count();
     auto picture = std::make_unique<DecodedPicture>();
     bool abandoned = false;
     try {

@@ -61,6 +61,12 @@ public:
     std::unique_ptr<DecodedPicture> take(std::size_t index,
                                          const std::function<void()>& whileWaiting = {});
 
+    // When the first picture began to be decoded (the epoch when none did).
+    std::chrono::steady_clock::time_point firstBegun() const
+    {
+        return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(begunAt.load()));
+    }
+
     // No picture is begun from now on; those begun are finished, but for
     // those still decoding 300 ms later, whose helpers are killed: a
     // picture that spins does not hold the stop.
@@ -83,7 +89,8 @@ private:
     std::size_t taken = 0;   // pictures taken by the GUI thread
     bool stopping = false;
     std::chrono::steady_clock::time_point stoppedAt;
-    std::atomic<bool> abandon{false};   // the pictures still decoding are given up
+    std::atomic<bool> abandon{false};
+    std::atomic<std::chrono::steady_clock::rep> begunAt{0};   // the pictures still decoding are given up
     std::vector<std::unique_ptr<DecodedPicture>> done;   // by index, until taken
     std::vector<bool> ready;
     std::vector<std::thread> workers;

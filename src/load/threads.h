@@ -12,8 +12,8 @@ std::size_t threadCountFrom(const char* setting, std::size_t cores);
 std::size_t usableCores();
 
 // The number of decoding threads for the load and the view's preparations:
-// PHOTOVIEWER_THREADS as read now, else the usable cores. 1 is the program
-// working on its GUI thread alone.
+// PHOTOVIEWER_THREADS as read now, else the usable cores. With 1 the load
+// decodes on one worker and the view prepares on its GUI thread alone.
 std::size_t loadThreads();
 
 #endif

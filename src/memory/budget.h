@@ -58,7 +58,7 @@ public:
     using Source = std::function<MemoryRoom()>;
 
     // What is kept free for the window system, the windows, the drawing of
-    // the shown picture and the log's messages (see memorybudget.cpp).
+    // the shown picture and the log's messages (as measured: see budget.cpp).
     static const MemoryReserve reserve;
 
     static MemoryBudget& process();
@@ -83,8 +83,8 @@ public:
     void countAsTaken(uint64_t running) { stillRunning = running; }
 
     // Address space the process has reserved but that no picture can take
-    // from: the stacks of a load's worker threads, which one thread's load
-    // has not, so that the photos left out under an address-space limit do
+    // from: the stacks of a load's worker threads, which a load decoded by
+    // the thread that takes it has not, so that the photos left out under an address-space limit do
     // not depend on the thread count. Given back to the figures read.
     void setUncountedAddressSpace(uint64_t bytes) { uncounted = bytes; }
 

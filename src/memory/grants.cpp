@@ -82,12 +82,31 @@ void OrderedGrants::finished(uint64_t need)
     decideWaiting();   // the turn being decided may have waited for room
 }
 
+OrderedTurn::OrderedTurn(OrderedGrants& grants, std::size_t turn) : grants(grants), turn(turn) {}
+
+OrderedTurn::~OrderedTurn()
+{
+    if (!asked)
+        grants.pass(turn);
+    else if (granted != 0)
+        grants.finished(granted);
+}
+
+bool OrderedTurn::admit(uint64_t need)
+{
+    // A second picture in one turn (none does so now) is asked at once.
+    const bool yes = asked ? grants.admitMore(need) : grants.admit(turn, need);
+    asked = true;
+    if (yes)
+        granted += need;
+    return yes;
+}
+
 namespace {
 thread_local GrantTurn* current = nullptr;
 }
 
-GrantTurn::GrantTurn(OrderedGrants& grants, std::size_t turn)
-    : grants(grants), turn(turn), outer(current)
+GrantTurn::GrantTurn(OrderedGrants& grants, std::size_t turn) : OrderedTurn(grants, turn), outer(current)
 {
     current = this;
 }
@@ -95,22 +114,10 @@ GrantTurn::GrantTurn(OrderedGrants& grants, std::size_t turn)
 GrantTurn::~GrantTurn()
 {
     current = outer;
-    if (!asked)
-        grants.pass(turn);
-    else if (granted != 0)
-        grants.finished(granted);
 }
 
 bool admitPicture(uint64_t need)
 {
     GrantTurn* turn = current;
-    if (!turn)
-        return MemoryBudget::process().admit(need);
-    // A second picture in one turn (none does so now) is asked at once.
-    const bool granted =
-        turn->asked ? turn->grants.admitMore(need) : turn->grants.admit(turn->turn, need);
-    turn->asked = true;
-    if (granted)
-        turn->granted += need;
-    return granted;
+    return turn ? turn->admit(need) : MemoryBudget::process().admit(need);
 }

@@ -58,10 +58,30 @@ private:
     std::map<std::size_t, Request*> asking;   // turns whose threads wait
 };
 
-// While it exists, admitPicture on this thread asks `grants` in `turn`;
-// when it ends, the turn is passed if it was not used and the grant, if
-// any, is counted as ended.
-class GrantTurn
+// One picture's turn of `grants`: its first request decided in that turn,
+// any later one at once; when it ends, the turn is passed if it was not
+// used and what it was granted counted as ended, so that the turns after
+// it go on.
+class OrderedTurn
+{
+public:
+    OrderedTurn(OrderedGrants& grants, std::size_t turn);
+    ~OrderedTurn();
+    OrderedTurn(const OrderedTurn&) = delete;
+    OrderedTurn& operator=(const OrderedTurn&) = delete;
+
+    bool admit(uint64_t need);
+
+private:
+    OrderedGrants& grants;
+    std::size_t turn;
+    bool asked = false;
+    uint64_t granted = 0;
+};
+
+// A turn that admitPicture on this thread asks while it exists, for a
+// decoding that is handed no context of its own.
+class GrantTurn : public OrderedTurn
 {
 public:
     GrantTurn(OrderedGrants& grants, std::size_t turn);
@@ -70,11 +90,6 @@ public:
     GrantTurn& operator=(const GrantTurn&) = delete;
 
 private:
-    friend bool admitPicture(uint64_t need);
-    OrderedGrants& grants;
-    std::size_t turn;
-    bool asked = false;
-    uint64_t granted = 0;
     GrantTurn* outer;
 };
 
@@ -85,7 +100,7 @@ struct MemoryReserve;
 // reserves a stack and, at its first allocation, an arena of the C
 // library's allocator (8 and 64 MB), which a process under an address-space
 // limit must find beside its pictures. They may take half of what is left
-// beyond the reserve; at least one thread, which is the GUI thread alone.
+// beyond the reserve; at least one.
 std::size_t threadsWithin(std::size_t wanted, const MemoryRoom& room, const MemoryReserve& reserve);
 
 // Whether a picture that needs `need` bytes may be decoded: the process's
