@@ -11,10 +11,3 @@ void ReportQueue::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLog
     // A copy of its own: the text is read on the GUI thread later.
     reports.push_back({level, wxString(msg.wc_str()), info});
 }
-
-ThreadReports::ThreadReports(ReportQueue& queue) : previous(wxLog::SetThreadActiveTarget(&queue)) {}
-
-ThreadReports::~ThreadReports()
-{
-    wxLog::SetThreadActiveTarget(previous);
-}

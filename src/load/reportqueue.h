@@ -5,9 +5,10 @@
 
 #include <wx/log.h>
 
-// The reports of one picture decoded on a thread other than the GUI
-// thread, kept as they came (level, text, details) to be given to the log
-// on the GUI thread in catalogue order, as if they had been raised there.
+// The reports of one picture decoded for the load (its LoadContext's log,
+// on whatever thread decodes it), kept as they came (level, text, details)
+// to be given to the log on the GUI thread in catalogue order, as if they
+// had been raised there.
 class ReportQueue : public wxLog
 {
 public:
@@ -28,21 +29,6 @@ protected:
 
 private:
     std::vector<Report> reports;
-};
-
-// While it exists, the reports raised on this thread (not the GUI thread)
-// go to `queue`: the framework gives a thread's reports to its own target
-// directly, and buffers them for the GUI thread when there is none.
-class ThreadReports
-{
-public:
-    explicit ThreadReports(ReportQueue& queue);
-    ~ThreadReports();
-    ThreadReports(const ThreadReports&) = delete;
-    ThreadReports& operator=(const ThreadReports&) = delete;
-
-private:
-    wxLog* previous;
 };
 
 #endif
