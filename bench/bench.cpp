@@ -1626,13 +1626,13 @@ private:
     void overlap()
     {
         say("== overlap: the frame built on jpeg12-40 at 8 threads, from the start of its "
-            "construction: the first picture's decoding begun, the content built, the load "
-            "taken, the frame complete; and the decoding's time beside the building\n");
+            "construction: the image handlers registered, the catalogue read, the first "
+            "picture's decoding begun, the content built, the load taken, the frame complete; and the decoding's time beside the building\n");
         if (!wxFileExists(in("jpeg12-40") + "/photos.xml")) {
             say("jpeg12-40: missing (bench/make-inputs)\n\n");
             return;
         }
-        Figure begun, built, loaded, complete, overlapping;
+        Figure handlers, read, begun, built, loaded, complete, overlapping;
         for (int run = 0; run < opt.runs + 1; ++run) {
             StartOverlap o;
             if (!measureStartOverlap(in("jpeg12-40"), 8, o))
@@ -1640,15 +1640,17 @@ private:
             settle();
             if (run == 0)
                 continue;   // warm-up: the files in the page cache
+            handlers.runs.push_back(o.handlersRegistered);
+            read.runs.push_back(o.catalogueRead);
             begun.runs.push_back(o.decodingBegun);
             built.runs.push_back(o.contentBuilt);
             loaded.runs.push_back(o.loaded);
             complete.runs.push_back(o.built);
             overlapping.runs.push_back(o.overlap());
         }
-        say("decoding begun %s, content built %s, load taken %s, frame complete %s; "
-            "decoding beside the building %s\n\n",
-            begun.str().c_str(), built.str().c_str(), loaded.str().c_str(), complete.str().c_str(),
+        say("handlers registered %s, catalogue read %s, decoding begun %s, content built %s, "
+            "load taken %s, frame complete %s; decoding beside the building %s\n\n",
+            handlers.str().c_str(), read.str().c_str(), begun.str().c_str(), built.str().c_str(), loaded.str().c_str(), complete.str().c_str(),
             overlapping.str().c_str());
     }
 

@@ -20,6 +20,8 @@ bool measureStartOverlap(const wxString& dir, std::size_t threads, StartOverlap&
         return std::chrono::duration<double, std::milli>(at - t.begun).count();
     };
     const bool begun = t.decodingBegun.time_since_epoch().count() != 0;
+    out.handlersRegistered = ms(t.handlersRegistered);
+    out.catalogueRead = ms(t.catalogueRead);
     out.decodingBegun = ms(t.decodingBegun);
     out.contentBuilt = ms(t.contentBuilt);
     out.loaded = ms(t.loaded);

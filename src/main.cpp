@@ -48,10 +48,12 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size, 
     startTimes.begun = StartTimes::Clock::now();
 
     registerImageHandlers();
+    startTimes.handlersRegistered = StartTimes::Clock::now();
     // The catalogue is read and its pictures begin to be decoded now, on
     // the workers, while the icon, the menus and the content are made; its
     // reports and its message box come in loadXML, where they always came.
     begun = std::make_unique<CatalogueLoad>(_("photos.xml"), loadThreads(), MemoryBudget::process());
+    startTimes.catalogueRead = StartTimes::Clock::now();
     // The icon is compiled in: nothing is looked up at run time.
     const wxBitmap iconBitmap =
         wxBitmap::NewFromPNGData(photoviewer_icon_png, sizeof photoviewer_icon_png);

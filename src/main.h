@@ -66,7 +66,7 @@ public:
     struct StartTimes
     {
         using Clock = std::chrono::steady_clock;
-        Clock::time_point begun, decodingBegun, contentBuilt, loaded, built;
+        Clock::time_point begun, handlersRegistered, catalogueRead, decodingBegun, contentBuilt, loaded, built;
     };
     StartTimes startTimes;
 
