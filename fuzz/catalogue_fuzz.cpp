@@ -15,7 +15,6 @@
 
 #include "catalogue/check.h"
 #include "load/readcatalogue.h"
-#include "memory/budget.h"
 #include "picture/handlers.h"
 #include "harness.h"
 
@@ -61,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     Catalogue catalogue;
     // Each picture decoded as it is taken: a worker's pace would show in
     // the counts the fuzzer is steered by.
-    const bool loaded = readCatalogue("photos.xml", catalogue, 0, MemoryBudget::process());
+    const bool loaded = readCatalogue("photos.xml", catalogue, 0, repeatableBudget());
     if (!loaded && !catalogue.empty())
         std::abort();   // a failed load must leave nothing behind
     for (size_t i = 0; i < catalogue.size(); ++i)

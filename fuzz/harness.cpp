@@ -91,19 +91,28 @@ void makeRunsRepeatable()
     // The log's lines without the time of day.
     wxLog::DisableTimestamp();
     limitRowThreads(1);
-    MemoryBudget::process().setSource([] {
-        MemoryRoom room;
-        room.cgroup = MemoryBudget::reserve.memory + (uint64_t{1} << 30);
-        return room;
-    });
-    // Each picture reads the figures afresh: what the pictures before it
-    // were granted in the last 100 ms of the machine's clock counts for
-    // nothing.
     // No folder counts as changed in the last seconds: whether a listing
     // is made again must not follow the time of day.
     setFolderClock([] { return time_t{0}; });
-    MemoryBudget::process().setClock([] {
-        static MemoryBudget::Clock::time_point at;
-        return at += std::chrono::seconds(1);
-    });
+}
+
+MemoryBudget& repeatableBudget()
+{
+    static MemoryBudget budget = [] {
+        MemoryBudget b;
+        b.setSource([] {
+            MemoryRoom room;
+            room.cgroup = MemoryBudget::reserve.memory + (uint64_t{1} << 30);
+            return room;
+        });
+        // Each picture reads the figures afresh: what the pictures before
+        // it were granted in the last 100 ms of the machine's clock counts
+        // for nothing.
+        b.setClock([] {
+            static MemoryBudget::Clock::time_point at;
+            return at += std::chrono::seconds(1);
+        });
+        return b;
+    }();
+    return budget;
 }

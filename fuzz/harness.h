@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "memory/budget.h"
+
 // What the fuzzers set up so that two runs from the same seed take the
 // same paths through the program, on any machine: a fuzzing run that finds
 // something finds it on every run of the same code.
@@ -11,13 +13,16 @@
 // Decodes in this process and on one thread, unless PHOTOVIEWER_DECODE and
 // PHOTOVIEWER_THREADS say otherwise, and
 // finishes each picture on that thread (the order in which threads run is
-// not the same from one run to the next, nor the counts they add to), in
-// a room of 1 GiB beyond the reserve whatever the machine has free, read
-// afresh for each picture (whether a forged size is granted must follow
-// neither the memory nor the clock of the moment), and with every folder
-// listing trusted until the folder changes (the resolver would list a
-// folder changed in the last two seconds again at each look).
+// not the same from one run to the next, nor the counts they add to), and
+// with every folder listing trusted until the folder changes (the resolver
+// would list a folder changed in the last two seconds again at each look).
 void makeRunsRepeatable();
+
+// The budget the fuzzers hand their loads: a room of 1 GiB beyond the
+// reserve whatever the machine has free, read afresh for each picture
+// (whether a forged size is granted must follow neither the memory nor the
+// clock of the moment).
+MemoryBudget& repeatableBudget();
 
 // A fuzzer's folder, under /dev/shm where the system has it, else /tmp,
 // holding the given files, made empty now (a name may hold one level of

@@ -13,6 +13,7 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "catalogue/path.h"
 #include "load/loadpicture.h"
 #include "picture/handlers.h"
 #include "harness.h"
@@ -56,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
         std::abort();
 
     wxImage image;
-    loadPicture(image, wxString::FromUTF8(picturePath));
+    const wxString path = wxString::FromUTF8(picturePath);
+    LoadContext context(repeatableBudget());
+    loadPicture(image, path, foreignFoldersOf({path}), context);
     if (image.IsOk()) {
         // A picture that is made has a size and pixels for all of it.
         if (image.GetWidth() <= 0 || image.GetHeight() <= 0 || !image.GetData())

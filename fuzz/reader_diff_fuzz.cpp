@@ -25,7 +25,6 @@
 #include <wx/xml/xml.h>
 
 #include "load/readcatalogue.h"
-#include "memory/budget.h"
 #include "picture/handlers.h"
 #include "harness.h"
 
@@ -156,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 
     if (holdsUnassignedByte(data, size)) {
         Catalogue catalogue;
-        if (readCatalogue("photos.xml", catalogue, 0, MemoryBudget::process()) || !catalogue.empty())
+        if (readCatalogue("photos.xml", catalogue, 0, repeatableBudget()) || !catalogue.empty())
             std::abort();
         return 0;
     }
@@ -165,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     const bool expectedOk = readThroughTree("photos.xml", expected);
     Catalogue catalogue;
     // Each picture decoded as it is taken, the same way on every run.
-    const bool ok = readCatalogue("photos.xml", catalogue, 0, MemoryBudget::process());
+    const bool ok = readCatalogue("photos.xml", catalogue, 0, repeatableBudget());
     if (ok != expectedOk || catalogue.size() != expected.size())
         std::abort();
     for (size_t i = 0; i < catalogue.size(); ++i) {
