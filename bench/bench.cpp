@@ -87,19 +87,19 @@ extern "C" {
 #include <wx/xml/xml.h>
 
 #include "catalogue/path.h"
-#include "fullscreen.h"
-#include "fullscreenlayout.h"
+#include "fullscreen/fullscreen.h"
+#include "fullscreen/fullscreenlayout.h"
 #include "imageshow.h"
 #include "load/threads.h"
 #include "main.h"
 #include "memory/budget.h"
-#include "picture/bmp.h"
+#include "picture/formats/bmp.h"
 #include "picture/handlers.h"
-#include "picture/ico.h"
-#include "picture/libraryneed.h"
-#include "picture/reduce.h"
-#include "zoomedpart.h"
-#include "zoomlayout.h"
+#include "picture/formats/ico.h"
+#include "picture/size/libraryneed.h"
+#include "picture/reduce/reduce.h"
+#include "zoom/zoomedpart.h"
+#include "zoom/zoomlayout.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

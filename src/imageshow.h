@@ -12,7 +12,7 @@
 #include <wx/window.h>
 
 #include "prepared.h"
-#include "zoomlayout.h"
+#include "zoom/zoomlayout.h"
 
 class BackgroundFit;
 class wxThreadEvent;

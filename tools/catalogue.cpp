@@ -47,14 +47,14 @@
 #include "load/checkpicture.h"
 #include "load/decodeclient.h"
 #include "memory/budget.h"
-#include "picture/exif.h"
+#include "picture/metadata/exif.h"
 #include "picture/file.h"
 #include "picture/handlers.h"
-#include "picture/heif.h"
-#include "picture/jxl.h"
-#include "picture/metadata.h"
-#include "picture/raw.h"
-#include "picture/webp.h"
+#include "picture/formats/heif.h"
+#include "picture/formats/jxl.h"
+#include "picture/metadata/metadata.h"
+#include "picture/formats/raw.h"
+#include "picture/formats/webp.h"
 
 namespace {
 
