@@ -1083,10 +1083,10 @@ int run(const std::string& folder, const Options& options)
     std::size_t gone = 0;
     std::vector<wxString> keptImgs(kept.size());
     std::transform(kept.begin(), kept.end(), keptImgs.begin(),
-                   [](const PhotoTexts& photo) { return photo.fields[1]; });
+                   [](const PhotoTexts& photo) { return photo.img; });
     const ForeignFolders foreign = foreignFoldersOf(keptImgs, wxFolder);
     for (std::size_t i = 0; i < kept.size(); ++i) {
-        const wxString& img = kept[i].fields[1];
+        const wxString& img = kept[i].img;
         const wxString resolved = resolvePicturePath(img, wxFolder, foreign);
         const wxString path = resolved.StartsWith("/") ? resolved : wxFolder + "/" + resolved;
         struct stat picture;
@@ -1095,7 +1095,7 @@ int run(const std::string& folder, const Options& options)
         } else {
             ++gone;
             complain(target, "photo " + std::to_string(i + 1) + " (« " +
-                                 shown(kept[i].fields[0].ToStdString(wxConvUTF8)) +
+                                 shown(kept[i].nom.ToStdString(wxConvUTF8)) +
                                  " ») : aucun fichier ne s'appelle « " +
                                  shown(img.ToStdString(wxConvUTF8)) + " » ; la photo est gardée");
         }
