@@ -10,9 +10,7 @@ void PreparedBitmaps::want(const wxImage* first, const wxImage* second)
         wishes.push_back(first);
     if (second && second->IsOk() && second != first)
         wishes.push_back(second);
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [this](const Entry& e) { return !wanted(e.picture); }),
-                  entries.end());
+    made.keepOnly(wishes);
 }
 
 bool PreparedBitmaps::wanted(const wxImage* picture) const
@@ -37,29 +35,20 @@ std::vector<const wxImage*> PreparedBitmaps::missing(const wxSize& area, double 
 }
 
 void PreparedBitmaps::store(const wxImage* picture, const wxSize& area, double scale,
-                            const FittedBitmap& made)
+                            const FittedBitmap& bitmap)
 {
-    if (!wanted(picture))
-        return;
-    // One bitmap per picture: the one for the latest area replaces the other.
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [picture](const Entry& e) { return e.picture == picture; }),
-                  entries.end());
-    entries.push_back({picture, picture->GetRefData(), area, scale, made});
+    if (wanted(picture))
+        made.store(picture, area, scale, bitmap);
 }
 
 const FittedBitmap* PreparedBitmaps::find(const wxImage* picture, const wxSize& area,
                                           double scale) const
 {
-    const auto made = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) {
-        return e.picture == picture && e.pixels == picture->GetRefData() && e.area == area &&
-               e.scale == scale;
-    });
-    return made == entries.end() ? nullptr : &made->made;
+    return made.find(picture, area, scale);
 }
 
 void PreparedBitmaps::clear()
 {
     wishes.clear();
-    entries.clear();
+    made.clear();
 }

@@ -3,17 +3,10 @@
 
 #include <vector>
 
-#include <wx/bitmap.h>
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 
-// A picture made ready to draw: its bitmap, and the size in window units at
-// which it is drawn (the bitmap may hold more pixels on a high-density screen).
-struct FittedBitmap
-{
-    wxBitmap bitmap;
-    wxSize drawn;
-};
+#include "bitmaps/bitmapcache.h"
 
 // The bitmaps of the photos next to the shown one, made while the program
 // is idle so that moving to one of them costs no reduction. Each is kept
@@ -45,22 +38,11 @@ public:
     // Forgets every bitmap and every wish.
     void clear();
 
-    size_t size() const { return entries.size(); }
+    size_t size() const { return made.size(); }
 
 private:
-    // The members are read in prepared.cpp, which cppcheck does not see
-    // when it checks this header.
-    struct Entry
-    {
-        const wxImage* picture;
-        const wxObjectRefData* pixels;   // which pixels the picture held then
-        wxSize area;
-        double scale;
-        FittedBitmap made;
-    };
-
     std::vector<const wxImage*> wishes;   // at most two
-    std::vector<Entry> entries;           // at most one for each wish
+    BitmapCache made{2};                  // at most one for each wish
 };
 
 #endif

@@ -1,7 +1,6 @@
 #include "fullscreen/screenbitmaps.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include <wx/dcmemory.h>
 
@@ -30,35 +29,24 @@ void ScreenBitmaps::setScreen(const wxSize& newArea, double newScale)
         return;
     area = newArea;
     scale = newScale;
-    entries.clear();
+    made.clear();
 }
 
 bool ScreenBitmaps::has(const wxImage* picture) const
 {
-    return std::any_of(entries.begin(), entries.end(), [picture](const Entry& e) {
-        return e.picture == picture && e.pixels == picture->GetRefData();
-    });
+    return made.find(picture, area, scale) != nullptr;
 }
 
 const FittedBitmap& ScreenBitmaps::get(const wxImage* picture, bool* held)
 {
-    const auto found = std::find_if(entries.begin(), entries.end(), [picture](const Entry& e) {
-        return e.picture == picture && e.pixels == picture->GetRefData();
-    });
+    const FittedBitmap* found = made.find(picture, area, scale);
     if (held)
-        *held = found != entries.end();
-    if (found != entries.end())
-        return found->made;
-    // Room first, so that never more than `capacity` are held at once:
-    // the oldest goes.
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [picture](const Entry& e) { return e.picture == picture; }),
-                  entries.end());
-    if (entries.size() >= capacity && !entries.empty())
-        entries.erase(entries.begin());
-    entries.push_back({picture, picture->GetRefData(), fitBitmap(*picture, area, scale)});
-    makeDrawable(entries.back().made.bitmap);
-    return entries.back().made;
+        *held = found != nullptr;
+    if (found)
+        return *found;
+    const FittedBitmap& fitted = made.store(picture, area, scale, fitBitmap(*picture, area, scale));
+    makeDrawable(fitted.bitmap);
+    return fitted;
 }
 
 void ScreenBitmaps::keepOnly(const std::vector<const wxImage*>& pictures)
@@ -67,21 +55,5 @@ void ScreenBitmaps::keepOnly(const std::vector<const wxImage*>& pictures)
     for (const wxImage* p : pictures)
         if (p && kept.size() < capacity && std::find(kept.begin(), kept.end(), p) == kept.end())
             kept.push_back(p);
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [&kept](const Entry& e) {
-                                     return std::find(kept.begin(), kept.end(), e.picture) ==
-                                            kept.end();
-                                 }),
-                  entries.end());
-}
-
-size_t ScreenBitmaps::bytes() const
-{
-    // Each pixel as made (three bytes) and as drawn (four).
-    return std::accumulate(entries.begin(), entries.end(), size_t(0),
-                           [](size_t total, const Entry& e) {
-                               const wxBitmap& b = e.made.bitmap;
-                               return b.IsOk() ? total + size_t(b.GetWidth()) * b.GetHeight() * 7
-                                               : total;
-                           });
+    made.keepOnly(kept);
 }

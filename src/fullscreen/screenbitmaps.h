@@ -7,7 +7,7 @@
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 
-#include "prepared.h"
+#include "bitmaps/bitmapcache.h"
 
 // The full-screen window's bitmaps: pictures fitted to the screen by the
 // view's own fit and resampler, kept for the pictures the window may show
@@ -16,7 +16,7 @@
 class ScreenBitmaps
 {
 public:
-    explicit ScreenBitmaps(size_t capacity = 3) : capacity(capacity) {}
+    explicit ScreenBitmaps(size_t capacity = 3) : capacity(capacity), made(capacity) {}
 
     // The screen the bitmaps are for; a change drops them all.
     void setScreen(const wxSize& area, double scale);
@@ -33,24 +33,15 @@ public:
     // `capacity` of them, the first ones first.
     void keepOnly(const std::vector<const wxImage*>& pictures);
 
-    size_t size() const { return entries.size(); }
+    size_t size() const { return made.size(); }
     // The pixel bytes of the bitmaps held, as made and as drawn.
-    size_t bytes() const;
+    size_t bytes() const { return made.bytes(); }
 
 private:
-    // The members are read in screenbitmaps.cpp, which cppcheck does not
-    // see when it checks this header.
-    struct Entry
-    {
-        const wxImage* picture;
-        const wxObjectRefData* pixels;   // which pixels the picture held then
-        FittedBitmap made;
-    };
-
     size_t capacity;
     wxSize area;
     double scale = 1;
-    std::vector<Entry> entries;
+    BitmapCache made;   // every one for `area` and `scale`
 };
 
 #endif
