@@ -5,7 +5,7 @@
 #include "keys/keytable.h"
 
 const char* const markdownBegin =
-    "<!-- The keys, written from the program's key table by keys_doc: edit src/keytable.cpp -->";
+    "<!-- The keys, written from the program's key table by keys_doc: edit src/keys/keytable.cpp -->";
 const char* const markdownEnd = "<!-- end of the keys -->";
 const char* const manBegin = ".\\\" The keys, written from the program's key table by keys_doc";
 const char* const manEnd = ".\\\" end of the keys";
