@@ -5,7 +5,7 @@
 #include <wx/dcclient.h>
 #include <wx/event.h>
 
-#include "backgroundfit.h"
+#include "bitmaps/backgroundfit.h"
 #include "fullscreen/fullscreenlayout.h"
 #include "load/threads.h"
 #include "picture/reduce/reduce.h"

@@ -11,7 +11,7 @@
 
 #include <wx/window.h>
 
-#include "prepared.h"
+#include "bitmaps/prepared.h"
 #include "zoom/zoomlayout.h"
 
 class BackgroundFit;

@@ -1,4 +1,4 @@
-#include "backgroundfit.h"
+#include "bitmaps/backgroundfit.h"
 
 #include <algorithm>
 #include <new>

@@ -1,4 +1,4 @@
-#include "prepared.h"
+#include "bitmaps/prepared.h"
 
 #include <algorithm>
 #include <iterator>
