@@ -45,7 +45,7 @@ CatalogueLoad::CatalogueLoad(const wxString& path, std::size_t threads, MemoryBu
     // Paths of another machine are read by the whole catalogue's evidence.
     std::vector<wxString> imgs(total);
     std::transform(photos.begin(), photos.end(), imgs.begin(),
-                   [](const PhotoTexts& photo) { return photo.fields[1]; });
+                   [](const PhotoTexts& photo) { return photo.img; });
     foreign = foreignFoldersOf(imgs);
     std::vector<wxString>().swap(imgs);
     // Decoded in the helpers, a load's pictures come from the C library's
@@ -60,7 +60,7 @@ CatalogueLoad::CatalogueLoad(const wxString& path, std::size_t threads, MemoryBu
     // threads. The record keeps the taking thread's.
     std::vector<wxString> paths(total);
     std::transform(photos.begin(), photos.end(), paths.begin(),
-                   [](const PhotoTexts& photo) { return wxString(photo.fields[1].wc_str()); });
+                   [](const PhotoTexts& photo) { return wxString(photo.img.wc_str()); });
     startDecodeHelpers(std::max<size_t>(workers, 1));
     decoder = std::make_unique<ParallelDecoder>(std::move(paths), foreign, workers, budget);
 }
@@ -75,13 +75,13 @@ void CatalogueLoad::take(Catalogue& catalogue, const LoadObserver& observer, con
     size_t noMemory = 0, stopped = 0;
     bool stopping = false;
     for (size_t i = 0; i < total; ++i) {
-        const wxString* f = photos[i].fields;
-        if (!stopping && observer && !observer(i, total, f[0])) {
+        const PhotoTexts& f = photos[i];
+        if (!stopping && observer && !observer(i, total, f.nom)) {
             stopping = true;
             decoder->stop();
         }
-        auto photo = std::make_unique<Photo>(int(i), f[0], f[2], f[3], f[4]);
-        photo->img = f[1];
+        auto photo = std::make_unique<Photo>(int(i), f.nom, f.lieu, f.date, f.theme);
+        photo->img = f.img;
         // While a picture takes long, the progress window stays alive and
         // may stop the load.
         const auto whileWaiting = [&] {
@@ -101,7 +101,7 @@ void CatalogueLoad::take(Catalogue& catalogue, const LoadObserver& observer, con
                 // The summary below counts it; which photo it was is told
                 // here, for whoever asks the log for details.
                 wxLogVerbose(_("Photo %zu ('%s'): its picture '%s' was not loaded for lack of memory."),
-                             i + 1, f[0], f[1]);
+                             i + 1, f.nom, f.img);
             }
         } else {
             ++stopped;
@@ -110,8 +110,8 @@ void CatalogueLoad::take(Catalogue& catalogue, const LoadObserver& observer, con
         // Each photo's texts are copied into its record and given back at
         // once, so that they are not held twice while the pictures are
         // decoded.
-        for (wxString& text : photos[i].fields)
-            wxString().swap(text);
+        for (wxString PhotoTexts::*field : photoFields)
+            wxString().swap(photos[i].*field);
     }
     reportUnloaded(noMemory, stopped, total);
     first = decoder->firstBegun();

@@ -11,7 +11,7 @@
 
 #include "catalogue/foreignfolders.h"
 #include "catalogue/reader.h"
-#include "photorecord.h"
+#include "load/photorecord.h"
 
 class MemoryBudget;
 class ParallelDecoder;

@@ -9,7 +9,7 @@
 #include "load/loadpicture.h"
 #include "picture/file.h"
 #include "picture/finish.h"
-#include "picture/picturelimit.h"
+#include "picture/size/picturelimit.h"
 
 DecodeAttempt decodeOpenFile(wxImage& image, wxFile& file,
                              const std::function<bool(const DecodeAttempt&)>& grant)

@@ -9,7 +9,7 @@
 #include "catalogue/foreignfolders.h"
 #include "load/loadcontext.h"
 #include "picture/file.h"
-#include "picture/sized.h"
+#include "picture/size/sized.h"
 
 // The picture that `handler`, the first to claim the file `picture` of
 // `length` bytes, will decode and the memory its decoding takes, as the
