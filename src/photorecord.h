@@ -34,6 +34,11 @@ public:
     // The picture's file as the load found it (relative to the working
     // directory as the catalogue's paths are); empty when none was found.
     wxString path;
+    // The picture's own size when the load held it reduced to the screen's
+    // size for lack of memory (`image` is that copy, turned with it); 0 x 0
+    // when `image` is the picture at full size. Only for such a photo is
+    // the file read again, at 1:1 or a zoom beyond the copy.
+    wxSize fullSize;
 };
 
 #endif
