@@ -48,7 +48,12 @@ bool turnPicture(Photo& photo, bool clockwise)
     // pixels are new ones; whoever still holds the old (a neighbour being
     // reduced on the worker) keeps them until it lets go.
     applyOrientation(photo.image, clockwise ? 6 : 8);
-    return photo.image.GetRefData() != before;
+    if (photo.image.GetRefData() == before)
+        return false;
+    photo.turns = (photo.turns + (clockwise ? 1 : 3)) % 4;
+    if (photo.fullSize != wxSize())
+        photo.fullSize = wxSize(photo.fullSize.y, photo.fullSize.x);
+    return true;
 }
 
 wxString picturePath(const Photo& photo)

@@ -2,10 +2,12 @@
 
 #include <new>
 
+#include <wx/filefn.h>
 #include <wx/log.h>
 
 #include "load/picturesizes.h"
 #include "memory/budget.h"
+#include "photorecord.h"
 #include "picture/reduce.h"
 
 namespace {
@@ -60,6 +62,15 @@ bool holdWithin(wxImage& image, PictureHold& hold)
         return false;
     }
     hold.full = full;
+    return true;
+}
+
+bool recordHold(Photo& photo, const wxSize& full)
+{
+    if (full == wxSize())
+        return false;
+    photo.fullSize = full;
+    photo.fileTime = wxFileModificationTime(photo.path);
     return true;
 }
 

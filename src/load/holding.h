@@ -44,6 +44,13 @@ struct PictureHold
 // there is no memory for the reduced copy: the picture is then let go.
 bool holdWithin(wxImage& image, PictureHold& hold);
 
+class Photo;
+
+// Tells `photo` that its picture is held reduced from `full` (holdWithin's
+// hold.full), with its file's time; nothing when `full` is 0 x 0. Whether
+// it is held reduced.
+bool recordHold(Photo& photo, const wxSize& full);
+
 // The load's one report of the photos held at the screen's size: "312
 // photos sur 830 sont gardées à la taille de l'écran, faute de mémoire pour
 // leur taille réelle", none when there are none.

@@ -63,8 +63,7 @@ static void readDecoded(std::vector<PhotoTexts>& photos, ParallelDecoder& decode
             photo->image = decoded->image;
             // A copy of its own: the worker's string is not shared with this thread.
             photo->path = wxString(decoded->path.wc_str());
-            photo->fullSize = decoded->full;
-            held += decoded->full == wxSize() ? 0 : 1;
+            held += recordHold(*photo, decoded->full) ? 1 : 0;
             if (decoded->outcome == PictureLoad::noMemory) {
                 ++noMemory;
                 wxLogVerbose(_("Photo %zu ('%s'): its picture '%s' was not loaded for lack of memory."),
@@ -152,8 +151,7 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
         }
         if (wait.abandoned())
             stopped = total - i;
-        photo->fullSize = hold.full;
-        held += hold.full == wxSize() ? 0 : 1;
+        held += recordHold(*photo, hold.full) ? 1 : 0;
         catalogue.push_back(std::move(photo));
         for (wxString& text : photos[i].fields)
             wxString().swap(text);
