@@ -50,22 +50,36 @@ HoldPlan planHolding(const std::vector<SizedPicture>& pictures, const HoldBox& b
 {
     HoldPlan plan;
     plan.reduced.assign(pictures.size(), false);
+    // A picture whose decoding alone needs more than the room is refused
+    // by the memory check whatever else is held: it counts for nothing
+    // (a header that claims a canvas of 16000 x 16000 does not make the
+    // others reduced).
+    const auto counted = [](const SizedPicture& p, std::uint64_t within) { return p.need <= within; };
     std::uint64_t working = 0, whole = 0;
-    // What every picture from i on keeps at its size within the box.
-    std::vector<std::uint64_t> later(pictures.size() + 1, 0);
-    for (std::size_t i = pictures.size(); i-- > 0;) {
-        working = std::max(working, pictures[i].need);
-        whole = need::add(whole, keptBytes(pictures[i]));
-        later[i] = need::add(later[i + 1], keptBytes(pictures[i], box));
-    }
+    for (const SizedPicture& p : pictures)
+        if (counted(p, room)) {
+            working = std::max(working, p.need);
+            whole = need::add(whole, keptBytes(p));
+        }
     if (need::add(whole, working) <= room)
         return plan;
     plan.fitsWhole = false;
 
+    // What every picture from i on keeps at its size within the box.
+    std::vector<std::uint64_t> later(pictures.size() + 1, 0);
+    working = 0;
+    for (std::size_t i = pictures.size(); i-- > 0;) {
+        const bool in = counted(pictures[i], reducedRoom);
+        if (in)
+            working = std::max(working, pictures[i].need);
+        later[i] = need::add(later[i + 1], in ? keptBytes(pictures[i], box) : 0);
+    }
     const std::uint64_t usable = reducedRoom - std::min(reducedRoom, working);
     std::uint64_t held = 0;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         const SizedPicture& p = pictures[i];
+        if (!counted(p, reducedRoom))
+            continue;
         if (!reducesWithin(p, box) || need::add(need::add(held, keptBytes(p)), later[i + 1]) <= usable) {
             held = need::add(held, keptBytes(p));
             continue;

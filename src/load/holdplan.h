@@ -68,7 +68,8 @@ struct HoldPlan
 // picture is decoded at full size before it is reduced: a picture is held
 // at full size while that still leaves room for every later one at its
 // size within `box`, and within `box` after that. Pictures that do not fit
-// even so are left to the memory check, which leaves them out.
+// even so are left to the memory check, which leaves them out; so is one
+// whose decoding alone needs more than the room, counted for nothing.
 HoldPlan planHolding(const std::vector<SizedPicture>& pictures, const HoldBox& box,
                      std::uint64_t room, std::uint64_t reducedRoom);
 
