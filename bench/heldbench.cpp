@@ -81,7 +81,9 @@ public:
             }
         std::printf("  photos %zu, with a picture %zu (%.0f MB of pixels held)\n", catalogue.size(), shown,
                     pixels * 3 / 1e6);
-        std::printf("  load %.2f s, peak memory of the viewer %.0f MB\n", load, peakKiB() / 1024.0);
+        // The pictures the helpers hand over as memfd mappings are resident
+        // in the helpers' memfds and count here only once read (shown).
+        std::printf("  load %.2f s, peak resident memory of the viewer %.0f MB\n", load, peakKiB() / 1024.0);
 
         auto* frame = new wxFrame(nullptr, wxID_ANY, "held", wxPoint(0, 0), wxSize(1200, 900));
         auto* view = new imageShow(frame, wxID_ANY);

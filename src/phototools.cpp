@@ -5,6 +5,7 @@
 #include <wx/dataobj.h>
 #include <wx/filename.h>
 
+#include "fullsizepicture.h"
 #include "picture/orientation.h"
 
 PhotoTool toolForKey(int keyCode, int modifiers)
@@ -85,7 +86,10 @@ bool copyPicture(const Photo& photo)
 {
     if (!photo.image.IsOk())
         return false;
-    const wxBitmap bitmap(photo.image);
+    // A photo held at the screen's size is copied from its file, at its own
+    // size, when the file is still the one loaded.
+    FullSizePicture full;
+    const wxBitmap bitmap(full.pixels(photo, ownSize(photo)));
     if (!bitmap.IsOk())
         return false;
     return toClipboard(new wxBitmapDataObject(bitmap));

@@ -24,6 +24,7 @@
 #include "picture/orientation.h"
 #include "picture/reduce.h"
 #include "testutil.h"
+#include "viewfixture.h"
 
 namespace {
 
@@ -217,6 +218,48 @@ TEST_F(Held, APhotoHeldReducedShowsItsFilesOwnPixelsAtOneToOne)
         if (gone == 0) {
             ASSERT_TRUE(wxRemoveFile("b.jpg"));
         }
+    }
+}
+
+}
+
+namespace {
+
+// The view zooms a photo held reduced in its own size: the steps reach 1:1
+// of the file's picture, not of the copy, and say nothing more while the
+// file stands in; once it is gone, the zoom's text carries the note.
+using HeldView = OnScreenView;
+
+TEST_F(HeldView, ZoomsInThePhotosOwnSizeAndNotesAFileGone)
+{
+    TempDir dir;
+    writePattern("c.jpg", 2400, 1600, 4);
+    Photo photo(0, "c", "", "", "");
+    photo.path = "c.jpg";
+    ASSERT_EQ(loadPicture(photo.image, photo.path), PictureLoad::decoded);
+    PictureHold hold{HoldBox{600, 400}, wxSize()};
+    ASSERT_TRUE(holdWithin(photo.image, hold));
+    ASSERT_EQ(photo.image.GetSize(), wxSize(600, 400));
+    ASSERT_TRUE(recordHold(photo, hold.full));
+    std::vector<wxString> said;
+    view->onZoom = [&said](const wxString& text) { said.push_back(text); };
+    for (int gone = 0; gone < 2; ++gone) {
+        said.clear();
+        view->setImage(&photo.image, &photo);
+        for (int i = 0; i < 40 && !(view->zoomed() && view->zoomPlace().zoom >= 1); ++i)
+            view->zoomStep(1);
+        ASSERT_TRUE(view->zoomed());
+        EXPECT_EQ(view->zoomPlace().zoom, 1) << gone;
+        EXPECT_EQ(view->zoomPlace().zoomed, wxSize(2400, 1600)) << gone;
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said.back().Find(fullSizeLostNote) != wxNOT_FOUND, gone == 1) << said.back();
+        EXPECT_TRUE(said.back().StartsWith(L"Zoom : 100\u00a0%")) << said.back();
+        view->zoomToFit();
+        ASSERT_TRUE(wxRemoveFile("c.jpg"));
+        if (gone == 0)
+            writePattern("c.jpg", 10, 10, 0);   // then another file of that name
+        else
+            break;
     }
 }
 
