@@ -182,6 +182,7 @@ TEST_F(Held, APhotoHeldReducedShowsItsFilesOwnPixelsAtOneToOne)
     Catalogue catalogue;
     {
         const BudgetFeed feed(roomOf(full + held + need));
+        const LogCapture log;
         ASSERT_TRUE(readCatalogue("photos.xml", catalogue));
     }
     Photo& photo = *catalogue[1];
