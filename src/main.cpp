@@ -14,7 +14,7 @@
 
 #include "catalogue/path.h"
 #include "icon.h"
-#include "keptphoto.h"
+#include "reload/keptphoto.h"
 #include "load/decodeclient.h"
 #include "load/holding.h"
 #include "load/threads.h"

@@ -15,14 +15,14 @@
 #include <wx/filefn.h>
 
 #include "budgetfeed.h"
-#include "fullsizepicture.h"
+#include "zoom/fullsizepicture.h"
 #include "load/holding.h"
 #include "load/loadpicture.h"
 #include "load/readcatalogue.h"
-#include "phototools.h"
+#include "actions/phototools.h"
 #include "picture/file.h"
-#include "picture/orientation.h"
-#include "picture/reduce.h"
+#include "picture/metadata/orientation.h"
+#include "picture/reduce/reduce.h"
 #include "testutil.h"
 #include "viewfixture.h"
 

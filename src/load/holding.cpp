@@ -7,8 +7,8 @@
 
 #include "load/picturesizes.h"
 #include "memory/budget.h"
-#include "photorecord.h"
-#include "picture/reduce.h"
+#include "load/photorecord.h"
+#include "picture/reduce/reduce.h"
 
 namespace {
 HoldBox screen = leastHoldBox;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "picture/needarith.h"
+#include "picture/size/needarith.h"
 
 HoldBox holdBoxFor(const HoldBox& screen)
 {

@@ -9,7 +9,7 @@
 #include "catalogue/foreignfolders.h"
 #include "load/holding.h"
 #include "picture/file.h"
-#include "picture/sized.h"
+#include "picture/size/sized.h"
 
 // What became of a picture file.
 enum class PictureLoad

@@ -43,13 +43,13 @@ static void readDecoded(std::vector<PhotoTexts>& photos, ParallelDecoder& decode
     size_t noMemory = 0, stopped = 0, held = 0;
     bool stopping = false;
     for (size_t i = 0; i < total; ++i) {
-        const wxString* f = photos[i].fields;
-        if (!stopping && observer && !observer(i, total, f[0])) {
+        const PhotoTexts& f = photos[i];
+        if (!stopping && observer && !observer(i, total, f.nom)) {
             stopping = true;
             decoder.stop();
         }
-        auto photo = std::make_unique<Photo>(int(i), f[0], f[2], f[3], f[4]);
-        photo->img = f[1];
+        auto photo = std::make_unique<Photo>(int(i), f.nom, f.lieu, f.date, f.theme);
+        photo->img = f.img;
         // While a picture takes long, the progress window stays alive and
         // may stop the load.
         const auto whileWaiting = [&] {
@@ -67,14 +67,14 @@ static void readDecoded(std::vector<PhotoTexts>& photos, ParallelDecoder& decode
             if (decoded->outcome == PictureLoad::noMemory) {
                 ++noMemory;
                 wxLogVerbose(_("Photo %zu ('%s'): its picture '%s' was not loaded for lack of memory."),
-                             i + 1, f[0], decoder.path(i));
+                             i + 1, f.nom, decoder.path(i));
             }
         } else {
             ++stopped;
         }
         catalogue.push_back(std::move(photo));
-        for (wxString& text : photos[i].fields)
-            wxString().swap(text);
+        for (wxString PhotoTexts::*field : photoFields)
+            wxString().swap(photos[i].*field);
     }
     reportHeld(held, total);
     reportUnloaded(noMemory, stopped, total);
@@ -98,7 +98,7 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
     // Paths of another machine are read by the whole catalogue's evidence.
     std::vector<wxString> imgs(total);
     std::transform(photos.begin(), photos.end(), imgs.begin(),
-                   [](const PhotoTexts& photo) { return photo.fields[1]; });
+                   [](const PhotoTexts& photo) { return photo.img; });
     const ForeignFolders foreign = foreignFoldersOf(imgs);
     // Decoded in the helpers, a load's pictures come from the C library's
     // heap up to 32 MB on one thread as on several (ParallelDecoder): a
@@ -116,7 +116,7 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
         // threads. The record keeps the GUI thread's.
         std::vector<wxString> paths(total);
         std::transform(photos.begin(), photos.end(), paths.begin(),
-                       [](const PhotoTexts& photo) { return wxString(photo.fields[1].wc_str()); });
+                       [](const PhotoTexts& photo) { return wxString(photo.img.wc_str()); });
         startDecodeHelpers(threads);
         ParallelDecoder decoder(std::move(paths), foreign, threads, within);
         if (decoder.threads() != 0) {
@@ -133,28 +133,28 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
     // pictures are decoded.
     size_t noMemory = 0, stopped = 0, held = 0;
     for (size_t i = 0; i < total; ++i) {
-        const wxString* f = photos[i].fields;
-        if (stopped == 0 && observer && !observer(i, total, f[0]))
+        const PhotoTexts& f = photos[i];
+        if (stopped == 0 && observer && !observer(i, total, f.nom))
             stopped = total - i;
-        auto photo = std::make_unique<Photo>(int(i), f[0], f[2], f[3], f[4]);
-        photo->img = f[1];
+        auto photo = std::make_unique<Photo>(int(i), f.nom, f.lieu, f.date, f.theme);
+        photo->img = f.img;
         // While its picture takes long, the progress window stays alive and
         // may stop the load there: that picture is given up too.
         const DecodeWait wait([&] { return !waiting || waiting(); });
         PictureHold hold{within[i], wxSize()};
-        if (stopped == 0 && loadPicture(photo->image, f[1], foreign, &photo->path, &hold) == PictureLoad::noMemory) {
+        if (stopped == 0 && loadPicture(photo->image, f.img, foreign, &photo->path, &hold) == PictureLoad::noMemory) {
             ++noMemory;
             // The summary below counts it; which photo it was is told here,
             // for whoever asks the log for details.
             wxLogVerbose(_("Photo %zu ('%s'): its picture '%s' was not loaded for lack of memory."),
-                         i + 1, f[0], f[1]);
+                         i + 1, f.nom, f.img);
         }
         if (wait.abandoned())
             stopped = total - i;
         held += recordHold(*photo, hold.full) ? 1 : 0;
         catalogue.push_back(std::move(photo));
-        for (wxString& text : photos[i].fields)
-            wxString().swap(text);
+        for (wxString PhotoTexts::*field : photoFields)
+            wxString().swap(photos[i].*field);
     }
     reportHeld(held, total);
     reportUnloaded(noMemory, stopped, total);
