@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include <wx/display.h>
 #include <wx/icon.h>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -15,6 +16,7 @@
 #include "icon.h"
 #include "reload/keptphoto.h"
 #include "load/decodeclient.h"
+#include "load/holding.h"
 #include "load/threads.h"
 #include "memory/budget.h"
 #include "picture/handlers.h"
@@ -52,7 +54,7 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size, 
     // The catalogue is read and its pictures begin to be decoded now, on
     // the workers, while the icon, the menus and the content are made; its
     // reports and its message box come in loadXML, where they always came.
-    begun = std::make_unique<CatalogueLoad>(_("photos.xml"), loadThreads(), MemoryBudget::process());
+    begun = beginLoad(_("photos.xml"));
     startTimes.catalogueRead = StartTimes::Clock::now();
     // The icon is compiled in: nothing is looked up at run time.
     const wxBitmap iconBitmap =
@@ -134,6 +136,22 @@ void MyFrame::fillList(PhotoList* list)
         photoPanel->setPhoto(catalogue[0].get());
 }
 
+std::unique_ptr<CatalogueLoad> MyFrame::beginLoad(const wxString& path)
+{
+    // A picture held at the screen's size is held for the largest screen,
+    // in its pixels, so that no view of it is enlarged: told before the
+    // load plans its holding, which it does before its first picture.
+    HoldBox largest;
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+        const wxDisplay display(i);
+        const wxSize size = display.GetGeometry().GetSize() * display.GetScaleFactor();
+        if (uint64_t(size.x) * uint64_t(size.y) > uint64_t(largest.width) * largest.height)
+            largest = HoldBox{uint32_t(size.x), uint32_t(size.y)};
+    }
+    setHoldScreen(largest);
+    return std::make_unique<CatalogueLoad>(path, loadThreads(), MemoryBudget::process());
+}
+
 // cppcheck-suppress passedByValue ; the path is the caller's copy to keep
 void MyFrame::loadXML(wxString path)
 {
@@ -141,7 +159,7 @@ void MyFrame::loadXML(wxString path)
     // The one the construction began, else (a reload) read now.
     std::unique_ptr<CatalogueLoad> load = std::move(begun);
     if (!load)
-        load = std::make_unique<CatalogueLoad>(path, loadThreads(), MemoryBudget::process());
+        load = beginLoad(path);
     if (load->wellFormed())
         load->take(
             catalogue,

@@ -74,6 +74,9 @@ private:
     // The catalogue read and its decoding begun at the start of the
     // construction, taken by its loadXML.
     std::unique_ptr<CatalogueLoad> begun;
+    // Reads the catalogue at `path` and begins decoding its pictures, held
+    // for the largest screen where they do not all fit.
+    static std::unique_ptr<CatalogueLoad> beginLoad(const wxString& path);
 
     PhotoList* buildContent();
     void fillList(PhotoList* list);

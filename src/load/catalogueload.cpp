@@ -9,6 +9,7 @@
 
 #include "catalogue/path.h"
 #include "load/decodeclient.h"
+#include "load/holding.h"
 #include "load/parallelload.h"
 #include "memory/budget.h"
 #include "memory/grants.h"
@@ -47,7 +48,6 @@ CatalogueLoad::CatalogueLoad(const wxString& path, std::size_t threads, MemoryBu
     std::transform(photos.begin(), photos.end(), imgs.begin(),
                    [](const PhotoTexts& photo) { return photo.img; });
     foreign = foreignFoldersOf(imgs);
-    std::vector<wxString>().swap(imgs);
     // Decoded in the helpers, a load's pictures come from the C library's
     // heap up to 32 MB whatever the thread count: a mapping each would round
     // each up to its pages, and the photos left out under an address-space
@@ -56,13 +56,17 @@ CatalogueLoad::CatalogueLoad(const wxString& path, std::size_t threads, MemoryBu
         mallopt(M_MMAP_THRESHOLD, 32 << 20);
     const size_t workers =
         threads == 0 ? 0 : threadsWithin(std::min(threads, total), systemMemoryRoom(), MemoryBudget::reserve);
+    // What each picture is held within, from the whole catalogue's headers,
+    // read on as many threads as decode (the taking thread alone for none).
+    std::vector<HoldBox> within = planLoadHolding(imgs, foreign, std::max<size_t>(workers, 1), budget);
+    std::vector<wxString>().swap(imgs);
     // The workers' copies of the paths: a text is never read by two
     // threads. The record keeps the taking thread's.
     std::vector<wxString> paths(total);
     std::transform(photos.begin(), photos.end(), paths.begin(),
                    [](const PhotoTexts& photo) { return wxString(photo.img.wc_str()); });
     startDecodeHelpers(std::max<size_t>(workers, 1));
-    decoder = std::make_unique<ParallelDecoder>(std::move(paths), foreign, workers, budget);
+    decoder = std::make_unique<ParallelDecoder>(std::move(paths), foreign, workers, budget, std::move(within));
 }
 
 CatalogueLoad::~CatalogueLoad() = default;
@@ -72,7 +76,7 @@ void CatalogueLoad::take(Catalogue& catalogue, const LoadObserver& observer, con
     if (!decoder)
         return;
     const size_t total = photos.size();
-    size_t noMemory = 0, stopped = 0;
+    size_t noMemory = 0, stopped = 0, held = 0;
     bool stopping = false;
     for (size_t i = 0; i < total; ++i) {
         const PhotoTexts& f = photos[i];
@@ -96,6 +100,7 @@ void CatalogueLoad::take(Catalogue& catalogue, const LoadObserver& observer, con
             photo->image = decoded->image;
             // A copy of its own: the worker's string is not shared with this thread.
             photo->path = wxString(decoded->path.wc_str());
+            held += recordHold(*photo, decoded->full) ? 1 : 0;
             if (decoded->outcome == PictureLoad::noMemory) {
                 ++noMemory;
                 // The summary below counts it; which photo it was is told
@@ -113,6 +118,7 @@ void CatalogueLoad::take(Catalogue& catalogue, const LoadObserver& observer, con
         for (wxString PhotoTexts::*field : photoFields)
             wxString().swap(photos[i].*field);
     }
+    reportHeld(held, total);
     reportUnloaded(noMemory, stopped, total);
     first = decoder->firstBegun();
     decoder.reset();

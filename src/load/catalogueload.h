@@ -30,9 +30,11 @@ class CatalogueLoad
 {
 public:
     // Reads the catalogue document at `path` (its size granted by `budget`)
-    // and, when it is well-formed, begins decoding its pictures on
-    // `threads` workers, their memory asked of `budget`; with 0 threads,
-    // each is decoded by the thread that takes it.
+    // and, when it is well-formed, plans from the pictures' headers which
+    // are held at the screen's size (planLoadHolding, in the room `budget`
+    // gives), then begins decoding them on `threads` workers, their memory
+    // asked of `budget`; with 0 threads, each is decoded by the thread that
+    // takes it.
     CatalogueLoad(const wxString& path, std::size_t threads, MemoryBudget& budget);
     // Stops the decoding not yet taken, and waits for the pictures in hand.
     ~CatalogueLoad();
@@ -44,7 +46,8 @@ public:
 
     // Appends the records to `catalogue`, each picture taken as it is
     // decoded, with the observer and the waiting of readCatalogue, and the
-    // summaries of the photos left without pictures. Once only.
+    // summaries of the photos held at the screen's size and of those left
+    // without pictures. Once only.
     void take(Catalogue& catalogue, const LoadObserver& observer, const LoadWaiting& waiting);
 
     // When the first picture began to be decoded (the epoch when none did).

@@ -338,8 +338,8 @@ bool keepWaitingFor(void* context)
 // library's, which costs less than a mapping for small pictures. The
 // memfd is closed by the caller, so that a catalogue of 20 000 photos holds
 // no descriptor for them; an adopted plane holds one mapping, which its
-// picture's free() releases.
-unsigned char* readPlane(int fd, std::uint8_t kind, std::size_t bytes)
+// picture's free() releases. `noRoom` is set when neither could be had.
+unsigned char* readPlane(int fd, std::uint8_t kind, std::size_t bytes, bool& noRoom)
 {
     if (kind == 1 && bytes >= pictureBlockMinimum)
         if (unsigned char* adopted = adoptPictureBlock(fd, bytes))
@@ -351,7 +351,9 @@ unsigned char* readPlane(int fd, std::uint8_t kind, std::size_t bytes)
     if (fstat(fd, &st) != 0 || std::uint64_t(st.st_size) < offset + bytes)
         return nullptr;
     auto* plane = static_cast<unsigned char*>(std::malloc(bytes));
-    if (plane && !wire::preadAll(fd, plane, bytes, offset)) {
+    if (!plane)
+        noRoom = true;
+    else if (!wire::preadAll(fd, plane, bytes, offset)) {
         std::free(plane);
         return nullptr;
     }
@@ -359,9 +361,10 @@ unsigned char* readPlane(int fd, std::uint8_t kind, std::size_t bytes)
 }
 
 // The finished picture: its planes from the memfds `fds`, then what the
-// record keeps beside its pixels.
+// record keeps beside its pixels. `noRoom` is set when a plane found no
+// memory here: the helper had room for the picture, this process has not.
 bool readPicture(wire::Reader& in, const std::vector<int>& fds, wxImage& image, int socket,
-                 wire::Wait& wait)
+                 wire::Wait& wait, bool& noRoom)
 {
     const std::uint32_t width = in.u32(), height = in.u32();
     const bool alpha = in.u8() != 0;
@@ -376,7 +379,9 @@ bool readPicture(wire::Reader& in, const std::vector<int>& fds, wxImage& image, 
         alphaInline(nullptr, std::free);
     const auto inlined = [&](std::size_t bytes) {
         auto* p = static_cast<unsigned char*>(std::malloc(bytes));
-        if (p && !wire::receiveTrailer(socket, p, bytes, wait)) {
+        if (!p)
+            noRoom = true;
+        else if (!wire::receiveTrailer(socket, p, bytes, wait)) {
             std::free(p);
             p = nullptr;
         }
@@ -401,13 +406,13 @@ bool readPicture(wire::Reader& in, const std::vector<int>& fds, wxImage& image, 
     if (!in.ok() || colours > 65536 || fds.size() != wantFds ||
         (rgbKind == 3 && !rgbInline) || (alphaKind == 3 && !alphaInline))
         return false;
-    unsigned char* rgb = rgbKind == 3 ? rgbInline.release() : readPlane(fds[0], rgbKind, pixels * 3);
+    unsigned char* rgb = rgbKind == 3 ? rgbInline.release() : readPlane(fds[0], rgbKind, pixels * 3, noRoom);
     if (!rgb)
         return false;
     image = wxImage(int(width), int(height), rgb, false);   // takes it, free() releases it
     if (alpha) {
         unsigned char* a = alphaKind == 3 ? alphaInline.release()
-                                          : readPlane(fds[wantFds - 1], alphaKind, pixels);
+                                          : readPlane(fds[wantFds - 1], alphaKind, pixels, noRoom);
         if (!a) {
             image.Destroy();
             return false;
@@ -442,6 +447,8 @@ FileDecode inProcess(wxImage& image, wxFile& file, LoadContext& context)
         });
     }
     out.type = attempt.type;
+    out.width = attempt.need.width;
+    out.height = attempt.need.height;
     out.outcome = context.verdict(attempt.result, attempt.decoderErrno, attempt.need.bytes);
     return out;
 }
@@ -552,6 +559,10 @@ FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
             replay(context, in.reports());
             if (!in.ok())
                 return lost(false);
+            if (known) {
+                out.width = width;
+                out.height = height;
+            }
             const std::uint64_t grant = std::max<std::uint64_t>(bytes, 1);
             const bool granted = context.grant(grant);
             if (granted) {
@@ -576,14 +587,19 @@ FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
         const int decoderErrno = int(in.u32());
         const std::uint64_t need = in.u64();
         helper->cpuMs = in.u64();
-        bool pictureOk = true;
+        bool pictureOk = true, noRoom = false;
         if (result == DecodeAttempt::Result::decoded)
-            pictureOk = readPicture(in, got, image, helper->socket, wait);
+            pictureOk = readPicture(in, got, image, helper->socket, wait, noRoom);
         else
             pictureOk = got.empty();
         for (int fd : got)
             close(fd);
         const std::vector<wire::Report> reports = in.reports();
+        // A picture decoded within the helper's limit that this process
+        // has no room to take (its address space is its own) is left out
+        // for memory, as if the decoder had run out: its reports dropped.
+        if (!pictureOk && noRoom)
+            return lost(true);
         if (!in.ok() || !pictureOk || std::uint8_t(result) > std::uint8_t(DecodeAttempt::Result::outOfMemory))
             return lost(false);
         replay(context, reports);

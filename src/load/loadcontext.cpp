@@ -18,6 +18,8 @@ LoadContext::LoadContext(OrderedGrants& grants, std::size_t turn)
     this->turn.emplace(grants, turn);
 }
 
+LoadContext::LoadContext(std::uint64_t* asked) : asked(asked) {}
+
 LoadContext::~LoadContext()
 {
     releaseHeld();
@@ -33,6 +35,10 @@ LoadContext::~LoadContext()
 // comes back here to be called short of memory rather than damaged.
 bool LoadContext::grant(std::uint64_t need)
 {
+    if (asked) {
+        *asked = need;
+        return false;
+    }
     if (!(turn ? turn->admit(need) : budget->admit(need)))
         return false;
     // The framework's decoders report a failed allocation as a damaged file

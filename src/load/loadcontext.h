@@ -40,6 +40,9 @@ public:
     // Picture `turn` of a load that decodes several at once: the budget
     // asked through `grants`, in catalogue order.
     LoadContext(OrderedGrants& grants, std::size_t turn);
+    // Only the picture's header read (a load's plan of what it holds at the
+    // screen's size): every grant refused, the bytes asked kept in `*asked`.
+    explicit LoadContext(std::uint64_t* asked);
     // Passes on what is still held; passes the turn if it was not used and
     // ends the grant, so that the next pictures' turns go on.
     ~LoadContext();
@@ -108,6 +111,7 @@ private:
     void releaseHeld();
 
     MemoryBudget* budget = nullptr;
+    std::uint64_t* asked = nullptr;
     std::optional<OrderedTurn> turn;   // ends after the held reports are passed on
     bool holding = false;
     std::vector<Held> held;

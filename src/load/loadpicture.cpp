@@ -36,14 +36,14 @@ PictureLoad loadPicture(wxImage& image, const wxString& img, wxString* found)
 }
 
 PictureLoad loadPicture(wxImage& image, const wxString& img, const ForeignFolders& foreign,
-                        wxString* found)
+                        wxString* found, PictureHold* hold)
 {
     LoadContext context;
-    return loadPicture(image, img, foreign, context, found);
+    return loadPicture(image, img, foreign, context, found, hold);
 }
 
 PictureLoad loadPicture(wxImage& image, const wxString& img, const ForeignFolders& foreign,
-                        LoadContext& context, wxString* found)
+                        LoadContext& context, wxString* found, PictureHold* hold)
 {
     const wxString path = resolvePicturePath(img, wxString(), foreign);   // as its catalogue meant it
     // wxFileExists is false for directories, FIFOs and devices too, so the
@@ -62,8 +62,12 @@ PictureLoad loadPicture(wxImage& image, const wxString& img, const ForeignFolder
         const LoadContext::ThreadTarget reports(context);
         file.Open(path);
     }
-    if (file.IsOpened())
-        return decodePictureFile(image, file, path, context).outcome;
+    if (file.IsOpened()) {
+        const PictureLoad outcome = decodePictureFile(image, file, path, context).outcome;
+        if (hold && outcome == PictureLoad::decoded && !holdWithin(image, *hold))
+            return PictureLoad::noMemory;
+        return outcome;
+    }
     context.report(wxLOG_Warning, _("No handler found for image type."));
     return PictureLoad::failed;
 }

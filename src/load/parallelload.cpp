@@ -11,8 +11,9 @@
 #include "load/loadcontext.h"
 
 ParallelDecoder::ParallelDecoder(std::vector<wxString> paths, const ForeignFolders& foreign,
-                                 std::size_t threads, MemoryBudget& budget)
-    : paths(std::move(paths)), foreign(foreign), budget(budget), grants(budget), ahead(2 * threads),
+                                 std::size_t threads, MemoryBudget& budget, std::vector<HoldBox> within)
+    : paths(std::move(paths)), foreign(foreign), budget(budget), within(std::move(within)), grants(budget),
+      ahead(2 * threads),
       done(this->paths.size()), ready(this->paths.size(), false)
 {
     if (threads == 0)
@@ -130,7 +131,9 @@ std::unique_ptr<DecodedPicture> ParallelDecoder::decode(std::size_t index, std::
         LoadContext context(grants, index);
         context.log = &picture->reports;
         context.keepGoing = std::move(keepGoing);
-        picture->outcome = loadPicture(picture->image, paths[index], foreign, context, &picture->path);
+        PictureHold hold{index < within.size() ? within[index] : HoldBox(), wxSize()};
+        picture->outcome = loadPicture(picture->image, paths[index], foreign, context, &picture->path, &hold);
+        picture->full = hold.full;
         abandoned = context.abandoned();
     } catch (const std::bad_alloc&) {
         picture->image.Destroy();
