@@ -24,10 +24,12 @@
 //   fullscreen the next photo in the full-screen window, prepared while
 //              idle and fitted afresh, 12 and 24 MP pictures, on X servers
 //              of 1920x1080 and 3840x2160 of its own; the bitmaps it holds.
-//   threads    the program's start-up on 40 x 12 MP, 20 x 24 MP, 2000 VGA
-//              JPEGs and a mixed set with 1, 2, 4, 8 and all the cores
-//              decoding (PHOTOVIEWER_THREADS), against one; its peak memory
-//              against one; and ten Down presses 40 ms apart through 24 MP
+//   threads    the program's start-up on 40 x 12 MP, 20 x 24 MP JPEG, 20 x
+//              12 MP HEIC and AVIF, 2000 VGA JPEGs and a mixed set with 1, 2,
+//              4, 8 and all the cores decoding (PHOTOVIEWER_THREADS), against
+//              one and against the floor: every file of the set decoded by
+//              its library's reader on as many threads in this process, no
+//              viewer; its peak memory against one; and ten Down presses 40 ms apart through 24 MP
 //              photos in a 1200 x 900 window: the last one's picture after
 //              the last press, with one thread and with all;
 //   sandbox    the program's start-up at 8 threads with its pictures decoded
@@ -202,6 +204,39 @@ std::vector<wxString> picturesOf(const wxString& xml)
             if (f->GetName() == "img")
                 files.push_back(f->GetNodeContent());
     return files;
+}
+
+// The picture files of the catalogue in `dir`, as absolute paths.
+std::vector<wxString> filesOf(const wxString& dir)
+{
+    std::vector<wxString> files = picturesOf(dir + "/photos.xml");
+    for (wxString& f : files) {
+        wxFileName name(f);
+        name.MakeAbsolute(dir);
+        f = name.GetFullPath();
+    }
+    return files;
+}
+
+// The floor of a start-up: every file decoded by the reader registered for
+// it (its library, straight into the picture) on `threads` threads taking
+// the files in turn, each picture let go once made; milliseconds.
+double decodedOnThreads(const std::vector<wxString>& files, size_t threads)
+{
+    std::atomic<size_t> next{0};
+    const auto t0 = Clock::now();
+    std::vector<std::thread> workers;
+    for (size_t t = 0; t < threads; ++t)
+        workers.emplace_back([&] {
+            wxLogNull quiet;
+            for (size_t i; (i = next.fetch_add(1)) < files.size();) {
+                wxImage picture;
+                picture.LoadFile(files[i]);
+            }
+        });
+    for (std::thread& w : workers)
+        w.join();
+    return msSince(t0);
 }
 
 size_t pixelBytes(const wxImage& im)
@@ -1569,15 +1604,16 @@ private:
             counts.push_back(cores);
         say("== threads: the program's start to its window mapped (its first picture shown) "
             "with PHOTOVIEWER_THREADS = 1, 2, 4, 8 and %zu (all the cores it may use), the "
-            "speed-up against 1 thread (goal: 0.8 x n up to 8 on the JPEG sets) and the peak "
-            "memory against 1 thread (goal <= 1.05)\n",
+            "speed-up against 1 thread (goal: 0.85 x n up to 8 on the JPEG sets), against the "
+            "floor (every file decoded by its reader on as many threads in this process, no "
+            "viewer) and the peak memory against 1 thread (goal <= 1.05)\n",
             cores);
         Launcher launcher;
         if (!launcher.ok()) {
             say("no X display\n\n");
             return;
         }
-        const char* sets[] = {"jpeg12-40", "jpeg24-20", "vga-2000", "mixed"};
+        const char* sets[] = {"jpeg12-40", "jpeg24-20", "heic12-20", "avif12-20", "vga-2000", "mixed"};
         for (const char* set : sets) {
             if (!opt.wantsSet(set))
                 continue;
@@ -1585,12 +1621,16 @@ private:
                 say("%s: missing (bench/make-inputs)\n", set);
                 continue;
             }
-            std::vector<Figure> mapped(counts.size());
+            std::vector<Figure> mapped(counts.size()), floor(counts.size());
             std::vector<std::vector<double>> hwm(counts.size());
+            const std::vector<wxString> files = filesOf(in(set));
             Launch l;
             launcher.run(opt.program, in(set), l);   // warm-up: the files in the page cache
+            // The program and the floor in turn at each count, so that the
+            // machine's drift falls on both.
             for (int run = 0; run < opt.runs; ++run)
                 for (size_t k = 0; k < counts.size(); ++k) {
+                    floor[k].runs.push_back(decodedOnThreads(files, counts[k]));
                     setenv("PHOTOVIEWER_THREADS", std::to_string(counts[k]).c_str(), 1);
                     if (!launcher.run(opt.program, in(set), l))
                         continue;
@@ -1598,14 +1638,15 @@ private:
                     hwm[k].push_back(double(l.hwmKb));
                 }
             unsetenv("PHOTOVIEWER_THREADS");
-            say("%s:\n", set);
+            say("%s (%zu files):\n", set, files.size());
             for (size_t k = 0; k < counts.size(); ++k)
-                say("  %2zu threads: mapped %s  speed-up %s  (%.2f x n)  peak memory %.0f MB, "
-                    "%s x 1 thread's\n",
+                say("  %2zu threads: first picture %s  speed-up %s  (%.2f x n)  floor %s, "
+                    "%s x floor  peak memory %.0f MB, %s x 1 thread's\n",
                     counts[k], mapped[k].str().c_str(),
                     ratio(mapped[0].med(), mapped[k].med()).c_str(),
                     mapped[k].med() > 0 ? mapped[0].med() / mapped[k].med() / double(counts[k])
                                         : 0.0,
+                    floor[k].str().c_str(), ratio(mapped[k].med(), floor[k].med()).c_str(),
                     hwm[k].empty() ? 0.0 : median(hwm[k]) * 1024 / 1e6,
                     ratio(hwm[k].empty() ? 0 : median(hwm[k]), hwm[0].empty() ? 0 : median(hwm[0]))
                         .c_str());

@@ -109,8 +109,12 @@ void* blockAlloc(size_t n)
     if (fd < 0)
         return nullptr;
     void* mapped = MAP_FAILED;
+    // Populated in the one call: the decoder writes all of a picture's
+    // block, and a shared mapping's pages, which cannot be advised for huge
+    // pages, would otherwise each take a fault on its first writing (9 000
+    // for a 12 MP picture, a third of the start-up's time on 8 threads).
     if (ftruncate(fd, off_t(length)) == 0)
-        mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
     if (mapped == MAP_FAILED) {
         close(fd);
         return nullptr;

@@ -8,6 +8,7 @@
 #include "picture/gif.h"
 #include "picture/heif.h"
 #include "picture/ico.h"
+#include "picture/jpeg.h"
 #include "picture/jxl.h"
 #include "picture/pcx.h"
 #include "picture/pnm.h"
@@ -28,6 +29,7 @@ void registerImageHandlers()
     replaceTgaHandler();
     replacePcxHandler();
     replaceXpmHandler();
+    replaceJpegHandler();       // the framework's clears each picture before decoding it
     installBenignWarningFilter();
     // Formats the framework does not read, each known by its own header.
     insertHeifHandler();
