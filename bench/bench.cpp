@@ -212,8 +212,8 @@ std::vector<wxString> filesOf(const wxString& dir)
     std::vector<wxString> files = picturesOf(dir + "/photos.xml");
     for (wxString& f : files) {
         wxFileName name(f);
-        name.MakeAbsolute(dir);
-        f = name.GetFullPath();
+        if (name.MakeAbsolute(dir))
+            f = name.GetFullPath();
     }
     return files;
 }

@@ -48,11 +48,6 @@ unsigned char* adoptPictureBlock(int fd, std::size_t bytes)
     void* mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
     if (mapped == MAP_FAILED)
         return nullptr;
-    // The helper's pages mapped in one call, read-only until written: the
-    // fit and the screen read the whole picture, a fault a few pages each
-    // otherwise. (MAP_POPULATE would copy every page of a private writable
-    // mapping.) A kernel before 5.14 refuses the advice; the faults then come.
-    (void)madvise(mapped, length, MADV_POPULATE_READ);
     // The header the C library's free() reads: no padding before the
     // block, its length, mapped. Written here, in the viewer's own copy of
     // that page, whatever the helper wrote.

@@ -24,9 +24,10 @@ HugePageSpan hugePageInterior(std::uintptr_t start, std::size_t bytes)
 
 void adviseHugePages(void* data, std::size_t bytes)
 {
-    const HugePageSpan span = hugePageInterior(reinterpret_cast<std::uintptr_t>(data), bytes);
+    const auto at = reinterpret_cast<std::uintptr_t>(data);
+    const HugePageSpan span = hugePageInterior(at, bytes);
     if (span.bytes != 0)
         // A refusal (no transparent huge pages, memory not anonymous) leaves
         // the small pages: only the faults' count changes.
-        (void)madvise(reinterpret_cast<void*>(span.start), span.bytes, MADV_HUGEPAGE);
+        (void)madvise(static_cast<char*>(data) + (span.start - at), span.bytes, MADV_HUGEPAGE);
 }

@@ -169,6 +169,8 @@ bool JpegHandler::LoadFile(wxImage* image, wxInputStream& stream, bool verbose, 
     if (!verbose)
         errors.manager.output_message = silent;
     StreamSource source;
+    // Read through cinfo.src by the callbacks above.
+    // cppcheck-suppress unreadVariable
     source.stream = &stream;
     source.manager.init_source = initSource;
     source.manager.fill_input_buffer = fillBuffer;
