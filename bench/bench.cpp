@@ -28,7 +28,7 @@
 //              12 MP HEIC and AVIF, 2000 VGA JPEGs and a mixed set with 1, 2,
 //              4, 8 and all the cores decoding (PHOTOVIEWER_THREADS), against
 //              one and against the floor: every file of the set decoded by
-//              its library's reader on as many threads in this process, no
+//              its library's reader in as many processes of the benchmark, no
 //              viewer; its peak memory against one; and ten Down presses 40 ms apart through 24 MP
 //              photos in a 1200 x 900 window: the last one's picture after
 //              the last press, with one thread and with all;
@@ -58,12 +58,14 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -219,24 +221,39 @@ std::vector<wxString> filesOf(const wxString& dir)
 }
 
 // The floor of a start-up: every file decoded by the reader registered for
-// it (its library, straight into the picture) on `threads` threads taking
-// the files in turn, each picture let go once made; milliseconds.
-double decodedOnThreads(const std::vector<wxString>& files, size_t threads)
+// it (its library, straight into the picture) on `workers` processes of
+// this one taking the files in turn, each picture let go once made;
+// milliseconds. Processes, as the viewer's helpers are: eight libheif and
+// libde265 decodings side by side in one process take six times what eight
+// processes do.
+double decodedInProcesses(const std::vector<wxString>& files, size_t workers)
 {
-    std::atomic<size_t> next{0};
+    void* shared = mmap(nullptr, sizeof(std::atomic<size_t>), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED)
+        return 0;
+    auto* next = new (shared) std::atomic<size_t>(0);
+    std::fflush(stdout);
     const auto t0 = Clock::now();
-    std::vector<std::thread> workers;
-    for (size_t t = 0; t < threads; ++t)
-        workers.emplace_back([&] {
+    std::vector<pid_t> children;
+    for (size_t w = 0; w < workers; ++w) {
+        const pid_t pid = fork();
+        if (pid == 0) {
             wxLogNull quiet;
-            for (size_t i; (i = next.fetch_add(1)) < files.size();) {
+            for (size_t i; (i = next->fetch_add(1)) < files.size();) {
                 wxImage picture;
                 picture.LoadFile(files[i]);
             }
-        });
-    for (std::thread& w : workers)
-        w.join();
-    return msSince(t0);
+            _exit(0);
+        }
+        if (pid > 0)
+            children.push_back(pid);
+    }
+    for (const pid_t pid : children)
+        waitpid(pid, nullptr, 0);
+    const double ms = msSince(t0);
+    munmap(shared, sizeof(std::atomic<size_t>));
+    return ms;
 }
 
 size_t pixelBytes(const wxImage& im)
@@ -1605,7 +1622,7 @@ private:
         say("== threads: the program's start to its window mapped (its first picture shown) "
             "with PHOTOVIEWER_THREADS = 1, 2, 4, 8 and %zu (all the cores it may use), the "
             "speed-up against 1 thread (goal: 0.85 x n up to 8 on the JPEG sets), against the "
-            "floor (every file decoded by its reader on as many threads in this process, no "
+            "floor (every file decoded by its reader in as many processes of this one, no "
             "viewer) and the peak memory against 1 thread (goal <= 1.05)\n",
             cores);
         Launcher launcher;
@@ -1630,7 +1647,7 @@ private:
             // machine's drift falls on both.
             for (int run = 0; run < opt.runs; ++run)
                 for (size_t k = 0; k < counts.size(); ++k) {
-                    floor[k].runs.push_back(decodedOnThreads(files, counts[k]));
+                    floor[k].runs.push_back(decodedInProcesses(files, counts[k]));
                     setenv("PHOTOVIEWER_THREADS", std::to_string(counts[k]).c_str(), 1);
                     if (!launcher.run(opt.program, in(set), l))
                         continue;
