@@ -19,7 +19,7 @@
 #include <wx/imagjpeg.h>
 #include <wx/mstream.h>
 
-#include "picture/jpeg.h"
+#include "picture/formats/jpeg.h"
 #include "testutil.h"
 
 namespace {
