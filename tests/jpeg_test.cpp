@@ -137,7 +137,7 @@ TEST(JpegReader, EveryJpegIsReadAsTheFrameworkReadsIt)
 {
     TempDir dir;
     const std::string convert = imageMagickConvert();
-    const std::string plasma = " -size 301x203 plasma:fractal -seed 7 ";
+    const std::string plasma = " -seed 7 -size 301x203 plasma:fractal ";
     const char* makes[] = {
         "-quality 90 -sampling-factor 2x2 -density 300 -units PixelsPerInch a.jpg",
         "-quality 85 -sampling-factor 1x1 -density 120 -units PixelsPerCentimeter b.jpg",
@@ -161,10 +161,19 @@ TEST(JpegReader, EveryJpegIsReadAsTheFrameworkReadsIt)
     cases.push_back({"cut in the header", sound.substr(0, 100)});
     cases.push_back({"cut in the scan", sound.substr(0, sound.size() / 2)});
     cases.push_back({"cut in a progressive scan", progressive.substr(0, progressive.size() / 3)});
-    std::string flipped = sound;
-    for (std::size_t at = sound.size() / 3; at < sound.size() - 2; at += 997)
-        flipped[at] = char(flipped[at] ^ 0x5a);
-    cases.push_back({"bytes flipped in the scan", flipped});
+    // libjpeg meets damage on its fast Huffman path or its careful one
+    // depending on how many bytes its source holds: flips at several
+    // spacings find where the two readers' pieces would differ.
+    const std::string full = readBytes("b.jpg");
+    for (const std::string* original : {&sound, &full, &progressive})
+        for (const std::size_t spacing : {101, 211, 307, 503, 997, 1999, 4099}) {
+            std::string flipped = *original;
+            for (std::size_t at = flipped.size() / 3; at < flipped.size() - 2; at += spacing)
+                flipped[at] = char(flipped[at] ^ 0x5a);
+            cases.push_back({"bytes flipped every " + std::to_string(spacing) +
+                                 (original == &sound ? "" : original == &full ? " (4:4:4)" : " (progressive)"),
+                             flipped});
+        }
     cases.push_back({"the start of image alone", std::string("\xFF\xD8")});
     // SOF1 of 12-bit precision: this libjpeg reads only 8 bits.
     std::string twelve = sound;
@@ -186,6 +195,8 @@ TEST(JpegReader, EveryJpegIsReadAsTheFrameworkReadsIt)
     jpegsUnder(dir.path() + "/hostile", files);
     for (const std::string& f : files)
         cases.push_back({f, readBytes(f)});
+    // Its paths are too long for the temporary folder's own removal.
+    ASSERT_EQ(std::system("rm -rf hostile"), 0);
     ASSERT_GT(files.size(), 20u);
 
     JpegHandler ours;
@@ -238,7 +249,7 @@ TEST(JpegReader, TheScaleIsTheSmallestStillAtLeastTheMinimum)
 TEST(JpegReader, AMinimumSizeDecodesAtLibjpegsScale)
 {
     TempDir dir;
-    ASSERT_EQ(std::system((imageMagickConvert() + " -size 1001x601 plasma:fractal -seed 3 -quality 90 p.jpg").c_str()), 0);
+    ASSERT_EQ(std::system((imageMagickConvert() + " -seed 3 -size 1001x601 plasma:fractal -quality 90 p.jpg").c_str()), 0);
     const std::string bytes = readBytes("p.jpg");
     JpegHandler ours;
     wxJPEGHandler theirs;

@@ -23,7 +23,10 @@ struct StreamSource
 {
     jpeg_source_mgr manager;
     wxInputStream* stream;
-    JOCTET buffer[16384];
+    // The framework's size: libjpeg takes its fast Huffman path only with
+    // enough bytes in hand, and the two paths meet damaged data with
+    // different warnings, so the pieces must be cut where the framework cuts.
+    JOCTET buffer[2048];
 };
 
 void initSource(j_decompress_ptr) {}
