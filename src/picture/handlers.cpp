@@ -8,6 +8,7 @@
 #include "picture/formats/gif.h"
 #include "picture/formats/heif.h"
 #include "picture/formats/ico.h"
+#include "picture/formats/jpeg.h"
 #include "picture/formats/jxl.h"
 #include "picture/formats/pcx.h"
 #include "picture/formats/pnm.h"
@@ -27,6 +28,7 @@ void registerImageHandlers()
     replaceTgaHandler();
     replacePcxHandler();
     replaceXpmHandler();
+    replaceJpegHandler();       // the framework's clears each picture before decoding it
     // Formats the framework does not read, each known by its own header.
     insertHeifHandler();
     insertWebpHandler();
