@@ -59,6 +59,46 @@ TEST(LoadContextTest, ThePicturesReportsAndMemoryAreTheContextsAlone)
     }
 }
 
+// The header pass that plans a load's holding: the size and the need are
+// read as for the memory check, the grant refused, nothing decoded and
+// nothing reported.
+TEST(LoadContextTest, AHeaderReadNotesTheNeedAndDecodesNothing)
+{
+    TempDir dir;
+    writePicture("small.png", 100, 80, *wxBLUE);
+    writePicture("small.jpg", 64, 48, *wxGREEN, wxBITMAP_TYPE_JPEG);
+    wxFile("text.png", wxFile::write).Write(wxString("ceci n'est pas une photo"));
+    const struct
+    {
+        const char* name;
+        std::uint32_t width, height;   // 0 x 0: no size read
+    } cases[] = {
+        {"small.png", 100, 80},
+        {"small.jpg", 64, 48},
+        {"text.png", 0, 0},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        std::uint64_t need = 0;
+        wxImage image;
+        FileDecode header;
+        {
+            wxFile file(c.name);
+            ASSERT_TRUE(file.IsOpened()) << c.name;
+            LoadContext context(&need);
+            header = decodePictureFile(image, file, c.name, context);
+        }
+        EXPECT_FALSE(image.IsOk()) << c.name;
+        EXPECT_EQ(header.width, c.width) << c.name;
+        EXPECT_EQ(header.height, c.height) << c.name;
+        EXPECT_GE(need, std::uint64_t{c.width} * c.height * 3) << c.name;
+        if (c.width != 0) {
+            EXPECT_EQ(header.outcome, PictureLoad::noMemory) << c.name;
+            EXPECT_TRUE(log.entries.empty()) << c.name << ": " << log.dump();
+        }
+    }
+}
+
 // A decoder that spins is given up at the context's first no: the picture
 // is left out without a report and the next one decodes.
 TEST(LoadContextTest, ItsStopGivesUpADecodingThatDoesNotEnd)
