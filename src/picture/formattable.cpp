@@ -1,5 +1,6 @@
 #include "picture/formattable.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include <wx/image.h>
@@ -50,44 +51,46 @@ wxImageHandler* icons()
 // makes it throw or write far past a buffer of a few bytes), and IFF is not
 // one of the catalogue's formats: it has no entry, so it is not registered.
 //
-// Each entry: name, French name, library, type, handler, libraryNeed,
-// readsFile, serial, finishing, date (see formattable.h).
+// Each entry: name, French name, library, handler, type, readsFile,
+// libraryNeed, serial, finishing, date (see formattable.h).
 const PictureFormat formats[] = {
-    {"BMP", L"BMP", nullptr, wxBITMAP_TYPE_BMP, make<BmpHandler>, nullptr, false, nullptr, nullptr,
-     nullptr},
-    {"PNG", L"PNG", "libpng", wxBITMAP_TYPE_PNG, make<wxPNGHandler>, pngNeed, false, nullptr,
-     pngFinishing, nullptr},
-    {"JPEG", L"JPEG", "libjpeg", wxBITMAP_TYPE_JPEG, make<wxJPEGHandler>, jpegNeed, false, nullptr,
-     jpegFinishing, jpegPhotoDate},
+    {"BMP", L"BMP", nullptr,
+     make<BmpHandler>, wxBITMAP_TYPE_BMP, false, nullptr, nullptr, nullptr, nullptr},
+    {"PNG", L"PNG", "libpng",
+     make<wxPNGHandler>, wxBITMAP_TYPE_PNG, false, pngNeed, nullptr, pngFinishing, nullptr},
+    {"JPEG", L"JPEG", "libjpeg",
+     make<wxJPEGHandler>, wxBITMAP_TYPE_JPEG, false, jpegNeed,
+     nullptr, jpegFinishing, jpegPhotoDate},
     // libtiff seeks to each strip: read from the file (see decoderInput).
     // Its warning and error handlers are the process's.
-    {"TIFF", L"TIFF", "libtiff", wxBITMAP_TYPE_TIFF, newTiffHandlerLeavingRaws, tiffNeed, true,
+    {"TIFF", L"TIFF", "libtiff",
+     newTiffHandlerLeavingRaws, wxBITMAP_TYPE_TIFF, true, tiffNeed,
      libtiffLock, tiffFinishing, nullptr},
-    {"GIF", L"GIF", "giflib", wxBITMAP_TYPE_GIF, make<GifHandler>, nullptr, false, nullptr, nullptr,
-     nullptr},
-    {"WebP", L"WebP", "libwebp", webpBitmapType, make<WebpHandler>, nullptr, false, nullptr, nullptr,
-     webpPhotoDate},
-    {"HEIF, HEIC, AVIF", L"HEIF, HEIC, AVIF", "libheif", heifBitmapType, make<HeifHandler>, nullptr,
-     false, nullptr, nullptr, heifPhotoDate},
-    {"PNM", L"PNM", nullptr, wxBITMAP_TYPE_PNM, make<PnmHandler>, nullptr, false, nullptr, nullptr,
-     nullptr},
-    {"PCX", L"PCX", nullptr, wxBITMAP_TYPE_PCX, make<PcxHandler>, nullptr, false, nullptr, nullptr,
-     nullptr},
-    {"ICO", L"ICO", nullptr, wxBITMAP_TYPE_ICO, icons<wxBITMAP_TYPE_ICO>,
-     nullptr, false, nullptr, nullptr, nullptr},
-    {"CUR", L"CUR", nullptr, wxBITMAP_TYPE_CUR, icons<wxBITMAP_TYPE_CUR>,
-     nullptr, false, nullptr, nullptr, nullptr},
-    {"ANI", L"ANI", nullptr, wxBITMAP_TYPE_ANI, make<AniHandler>, nullptr, false, nullptr, nullptr,
-     nullptr},
-    {"TGA", L"TGA", nullptr, wxBITMAP_TYPE_TGA, make<TgaHandler>, nullptr, false, nullptr, nullptr,
-     nullptr},
-    {"XPM", L"XPM", nullptr, wxBITMAP_TYPE_XPM, make<XpmHandler>, nullptr, false, nullptr, nullptr,
-     nullptr},
+    {"GIF", L"GIF", "giflib",
+     make<GifHandler>, wxBITMAP_TYPE_GIF, false, nullptr, nullptr, nullptr, nullptr},
+    {"WebP", L"WebP", "libwebp",
+     make<WebpHandler>, webpBitmapType, false, nullptr, nullptr, nullptr, webpPhotoDate},
+    {"HEIF, HEIC, AVIF", L"HEIF, HEIC, AVIF", "libheif",
+     make<HeifHandler>, heifBitmapType, false, nullptr, nullptr, nullptr, heifPhotoDate},
+    {"PNM", L"PNM", nullptr,
+     make<PnmHandler>, wxBITMAP_TYPE_PNM, false, nullptr, nullptr, nullptr, nullptr},
+    {"PCX", L"PCX", nullptr,
+     make<PcxHandler>, wxBITMAP_TYPE_PCX, false, nullptr, nullptr, nullptr, nullptr},
+    {"ICO", L"ICO", nullptr,
+     icons<wxBITMAP_TYPE_ICO>, wxBITMAP_TYPE_ICO, false, nullptr, nullptr, nullptr, nullptr},
+    {"CUR", L"CUR", nullptr,
+     icons<wxBITMAP_TYPE_CUR>, wxBITMAP_TYPE_CUR, false, nullptr, nullptr, nullptr, nullptr},
+    {"ANI", L"ANI", nullptr,
+     make<AniHandler>, wxBITMAP_TYPE_ANI, false, nullptr, nullptr, nullptr, nullptr},
+    {"TGA", L"TGA", nullptr,
+     make<TgaHandler>, wxBITMAP_TYPE_TGA, false, nullptr, nullptr, nullptr, nullptr},
+    {"XPM", L"XPM", nullptr,
+     make<XpmHandler>, wxBITMAP_TYPE_XPM, false, nullptr, nullptr, nullptr, nullptr},
     {"camera raws (DNG, CR2, CR3, NEF, ARW, ORF, RW2, RAF, PEF)",
      L"fichiers bruts d'appareil photo (DNG, CR2, CR3, NEF, ARW, ORF, RW2, RAF, PEF)", "LibRaw",
-     rawBitmapType, make<RawHandler>, nullptr, false, nullptr, nullptr, rawDate},
-    {"JPEG XL", L"JPEG XL", "libjxl", jxlBitmapType, make<JxlHandler>, nullptr, false, nullptr,
-     nullptr, jxlPhotoDate},
+     make<RawHandler>, rawBitmapType, false, nullptr, nullptr, nullptr, rawDate},
+    {"JPEG XL", L"JPEG XL", "libjxl",
+     make<JxlHandler>, jxlBitmapType, false, nullptr, nullptr, nullptr, jxlPhotoDate},
 };
 
 }  // namespace
@@ -99,8 +102,7 @@ PictureFormats pictureFormats()
 
 const PictureFormat* formatOfType(wxBitmapType type)
 {
-    for (const PictureFormat& format : formats)
-        if (format.type == type)
-            return &format;
-    return nullptr;
+    const PictureFormat* found = std::find_if(std::begin(formats), std::end(formats),
+                                              [type](const PictureFormat& f) { return f.type == type; });
+    return found == std::end(formats) ? nullptr : found;
 }

@@ -41,22 +41,22 @@ struct PictureFormat
     // cppcheck-suppress unusedStructMember
     const char* library;
 
-    // The type its handler gives its pictures; one a format.
-    wxBitmapType type;
-
     // Makes its handler, registered in the table's order: the first one
     // that claims a file's content decides, so a reader that claims files
     // by a few loose bytes comes after those whose signatures are exact.
     wxImageHandler* (*handler)();
 
-    // The picture's size and the memory its decoding takes, from the
-    // decoding library's own header reading, for a handler that does not
-    // size its own pictures (a SizedImageHandler); null for one that does.
-    DecodeNeed (*libraryNeed)(const ByteSource& file, std::uint64_t length);
+    // The type its handler gives its pictures; one a format.
+    wxBitmapType type;
 
     // Whether its decoder reads the file itself rather than the buffer over
     // it (see decoderInput).
     bool readsFile;
+
+    // The picture's size and the memory its decoding takes, from the
+    // decoding library's own header reading, for a handler that does not
+    // size its own pictures (a SizedImageHandler); null for one that does.
+    DecodeNeed (*libraryNeed)(const ByteSource& file, std::uint64_t length);
 
     // The lock held while one of its pictures decodes, for a library whose
     // state is the process's; null when its decodings run side by side.
