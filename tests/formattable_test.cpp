@@ -17,7 +17,7 @@ namespace {
 
 // The first handler that claims a file decides: the table's order is the
 // program's, and nothing else is registered (the framework's IFF reader
-// among them). Two handlers of one name would leave the second out.
+// among them). A second handler of one type would be left out.
 TEST(FormatTable, TheRegisteredHandlersAreTheTablesInItsOrder)
 {
     registerImageHandlers();
