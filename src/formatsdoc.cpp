@@ -15,7 +15,8 @@ std::string formatsMarkdown()
     for (const PictureFormat& format : pictureFormats())
         out += std::string("| ") + format.name + " | " +
                (format.library ? format.library : "the viewer's own reader") + " |\n";
-    return out;
+    // A blank line ends the table before the closing marker.
+    return out + "\n";
 }
 
 std::string formatsManPage()
