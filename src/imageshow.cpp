@@ -5,11 +5,11 @@
 #include <wx/dcclient.h>
 #include <wx/event.h>
 
-#include "backgroundfit.h"
-#include "fullscreenlayout.h"
+#include "bitmaps/backgroundfit.h"
+#include "fullscreen/fullscreenlayout.h"
 #include "load/threads.h"
-#include "picture/reduce.h"
-#include "zoomedpart.h"
+#include "picture/reduce/reduce.h"
+#include "zoom/zoomedpart.h"
 
 wxSize fitSize(const wxSize& area, const wxSize& picture)
 {

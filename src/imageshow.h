@@ -11,8 +11,8 @@
 
 #include <wx/window.h>
 
-#include "prepared.h"
-#include "zoomlayout.h"
+#include "bitmaps/prepared.h"
+#include "zoom/zoomlayout.h"
 
 class BackgroundFit;
 class wxThreadEvent;
@@ -36,7 +36,7 @@ struct FitReduction
 };
 
 // Who makes a fit's reduced copy: the framework's Scale(HIGH) on the
-// calling thread, or reducedCopy on `threads` threads (picture/reduce.h),
+// calling thread, or reducedCopy on `threads` threads (picture/reduce/reduce.h),
 // the same bytes either way.
 struct Resampling
 {

@@ -13,7 +13,7 @@
 
 #include "catalogue/path.h"
 #include "icon.h"
-#include "keptphoto.h"
+#include "reload/keptphoto.h"
 #include "load/decodeclient.h"
 #include "load/threads.h"
 #include "picture/handlers.h"

@@ -7,7 +7,7 @@
 #include "catalogue/path.h"
 #include "findwindow.h"
 #include "keyswindow.h"
-#include "phototools.h"
+#include "actions/phototools.h"
 
 ViewTools::ViewTools(wxFrame* frame, wxListCtrl* list, wxPhoto* panel, const Catalogue& photos,
                      FullScreenEntry& fullScreen)

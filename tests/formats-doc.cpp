@@ -5,7 +5,7 @@
 
 #include <iostream>
 
-#include "formatsdoc.h"
+#include "docs/formatsdoc.h"
 
 int main(int argc, char** argv)
 {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "formatsdoc.h"
+#include "docs/formatsdoc.h"
 #include "picture/formattable.h"
 
 namespace {

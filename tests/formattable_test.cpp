@@ -11,7 +11,7 @@
 
 #include "picture/formattable.h"
 #include "picture/handlers.h"
-#include "picture/sized.h"
+#include "picture/size/sized.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <iostream>
 
-#include "keysdoc.h"
+#include "keys/keysdoc.h"
 
 int main(int argc, char** argv)
 {

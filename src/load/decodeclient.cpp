@@ -31,7 +31,7 @@
 #include "load/helpershared.h"
 #include "load/pictureblock.h"
 #include "memory/allocationwatch.h"
-#include "picture/picturelimit.h"
+#include "picture/size/picturelimit.h"
 #include "picture/serial.h"
 
 extern char** environ;

@@ -10,8 +10,8 @@
 #include "catalogue/path.h"
 #include "load/decodeclient.h"
 #include "memory/grants.h"
-#include "picture/libraryneed.h"
-#include "picture/sized.h"
+#include "picture/size/libraryneed.h"
+#include "picture/size/sized.h"
 
 DecodeNeed decodeNeed(wxImageHandler* handler, PictureFile& picture, uint64_t length)
 {

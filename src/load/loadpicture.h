@@ -8,7 +8,7 @@
 
 #include "catalogue/foreignfolders.h"
 #include "picture/file.h"
-#include "picture/sized.h"
+#include "picture/size/sized.h"
 
 // What became of a picture file.
 enum class PictureLoad

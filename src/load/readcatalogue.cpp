@@ -42,13 +42,13 @@ static void readDecoded(std::vector<PhotoTexts>& photos, ParallelDecoder& decode
     size_t noMemory = 0, stopped = 0;
     bool stopping = false;
     for (size_t i = 0; i < total; ++i) {
-        const wxString* f = photos[i].fields;
-        if (!stopping && observer && !observer(i, total, f[0])) {
+        const PhotoTexts& f = photos[i];
+        if (!stopping && observer && !observer(i, total, f.nom)) {
             stopping = true;
             decoder.stop();
         }
-        auto photo = std::make_unique<Photo>(int(i), f[0], f[2], f[3], f[4]);
-        photo->img = f[1];
+        auto photo = std::make_unique<Photo>(int(i), f.nom, f.lieu, f.date, f.theme);
+        photo->img = f.img;
         // While a picture takes long, the progress window stays alive and
         // may stop the load.
         const auto whileWaiting = [&] {
@@ -65,14 +65,14 @@ static void readDecoded(std::vector<PhotoTexts>& photos, ParallelDecoder& decode
             if (decoded->outcome == PictureLoad::noMemory) {
                 ++noMemory;
                 wxLogVerbose(_("Photo %zu ('%s'): its picture '%s' was not loaded for lack of memory."),
-                             i + 1, f[0], decoder.path(i));
+                             i + 1, f.nom, decoder.path(i));
             }
         } else {
             ++stopped;
         }
         catalogue.push_back(std::move(photo));
-        for (wxString& text : photos[i].fields)
-            wxString().swap(text);
+        for (wxString PhotoTexts::*field : photoFields)
+            wxString().swap(photos[i].*field);
     }
     reportUnloaded(noMemory, stopped, total);
 }
@@ -95,7 +95,7 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
     // Paths of another machine are read by the whole catalogue's evidence.
     std::vector<wxString> imgs(total);
     std::transform(photos.begin(), photos.end(), imgs.begin(),
-                   [](const PhotoTexts& photo) { return photo.fields[1]; });
+                   [](const PhotoTexts& photo) { return photo.img; });
     const ForeignFolders foreign = foreignFoldersOf(imgs);
     std::vector<wxString>().swap(imgs);
     // Decoded in the helpers, a load's pictures come from the C library's
@@ -111,7 +111,7 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
         // threads. The record keeps the GUI thread's.
         std::vector<wxString> paths(total);
         std::transform(photos.begin(), photos.end(), paths.begin(),
-                       [](const PhotoTexts& photo) { return wxString(photo.fields[1].wc_str()); });
+                       [](const PhotoTexts& photo) { return wxString(photo.img.wc_str()); });
         startDecodeHelpers(threads);
         ParallelDecoder decoder(std::move(paths), foreign, threads);
         if (decoder.threads() != 0) {
@@ -128,26 +128,26 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
     // pictures are decoded.
     size_t noMemory = 0, stopped = 0;
     for (size_t i = 0; i < total; ++i) {
-        const wxString* f = photos[i].fields;
-        if (stopped == 0 && observer && !observer(i, total, f[0]))
+        const PhotoTexts& f = photos[i];
+        if (stopped == 0 && observer && !observer(i, total, f.nom))
             stopped = total - i;
-        auto photo = std::make_unique<Photo>(int(i), f[0], f[2], f[3], f[4]);
-        photo->img = f[1];
+        auto photo = std::make_unique<Photo>(int(i), f.nom, f.lieu, f.date, f.theme);
+        photo->img = f.img;
         // While its picture takes long, the progress window stays alive and
         // may stop the load there: that picture is given up too.
         const DecodeWait wait([&] { return !waiting || waiting(); });
-        if (stopped == 0 && loadPicture(photo->image, f[1], foreign, &photo->path) == PictureLoad::noMemory) {
+        if (stopped == 0 && loadPicture(photo->image, f.img, foreign, &photo->path) == PictureLoad::noMemory) {
             ++noMemory;
             // The summary below counts it; which photo it was is told here,
             // for whoever asks the log for details.
             wxLogVerbose(_("Photo %zu ('%s'): its picture '%s' was not loaded for lack of memory."),
-                         i + 1, f[0], f[1]);
+                         i + 1, f.nom, f.img);
         }
         if (wait.abandoned())
             stopped = total - i;
         catalogue.push_back(std::move(photo));
-        for (wxString& text : photos[i].fields)
-            wxString().swap(text);
+        for (wxString PhotoTexts::*field : photoFields)
+            wxString().swap(photos[i].*field);
     }
     reportUnloaded(noMemory, stopped, total);
     endIdleDecodeHelpers();

@@ -2,12 +2,12 @@
 
 #include <utility>
 
-#include "picture/colourprofile.h"
-#include "picture/fixes.h"
+#include "picture/colour/colourprofile.h"
+#include "picture/colour/fixes.h"
+#include "picture/colour/transparency.h"
 #include "picture/formattable.h"
-#include "picture/orientation.h"
-#include "picture/tiffmetadata.h"
-#include "picture/transparency.h"
+#include "picture/metadata/orientation.h"
+#include "picture/metadata/tiffmetadata.h"
 
 void finishPicture(wxImage& image, int fd, wxBitmapType type)
 {

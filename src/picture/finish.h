@@ -4,7 +4,7 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
-#include "picture/metadata.h"
+#include "picture/metadata/metadata.h"
 
 // Makes a freshly decoded picture what a person expects to see: the
 // framework decoder's faults for its format corrected, a mask colour made

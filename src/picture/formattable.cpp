@@ -7,21 +7,21 @@
 #include <wx/imagjpeg.h>
 #include <wx/imagpng.h>
 
-#include "picture/ani.h"
-#include "picture/bmp.h"
-#include "picture/gif.h"
-#include "picture/heif.h"
-#include "picture/ico.h"
-#include "picture/jxl.h"
-#include "picture/libraryneed.h"
-#include "picture/pcx.h"
-#include "picture/photodate.h"
-#include "picture/pnm.h"
-#include "picture/raw.h"
+#include "picture/formats/ani.h"
+#include "picture/formats/bmp.h"
+#include "picture/formats/gif.h"
+#include "picture/formats/heif.h"
+#include "picture/formats/ico.h"
+#include "picture/formats/jxl.h"
+#include "picture/formats/pcx.h"
+#include "picture/formats/pnm.h"
+#include "picture/formats/raw.h"
+#include "picture/formats/tga.h"
+#include "picture/formats/webp.h"
+#include "picture/formats/xpm.h"
+#include "picture/metadata/photodate.h"
 #include "picture/serial.h"
-#include "picture/tga.h"
-#include "picture/webp.h"
-#include "picture/xpm.h"
+#include "picture/size/libraryneed.h"
 
 namespace {
 

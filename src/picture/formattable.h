@@ -9,7 +9,7 @@
 #include <wx/gdicmn.h>
 
 #include "picture/finish.h"
-#include "picture/sized.h"
+#include "picture/size/sized.h"
 
 // The bitmap types of our readers of formats the framework does not know,
 // past its own last value (wxBITMAP_TYPE_ANY, 50) so that they never meet
