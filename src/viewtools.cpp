@@ -115,7 +115,7 @@ bool ViewTools::use(PhotoTool tool)
         // old ones did, and a bitmap knows its pixels by that place.
         if (turnPicture(*photo, tool == PhotoTool::turnClockwise)) {
             view->dropPrepared();
-            view->setImage(&photo->image);
+            view->setImage(&photo->image, photo);
         }
         return true;
     case PhotoTool::copyPicture:

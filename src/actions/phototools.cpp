@@ -6,6 +6,7 @@
 #include <wx/filename.h>
 
 #include "picture/metadata/orientation.h"
+#include "zoom/fullsizepicture.h"
 
 PhotoTool toolForKey(int keyCode, int modifiers)
 {
@@ -48,7 +49,12 @@ bool turnPicture(Photo& photo, bool clockwise)
     // pixels are new ones; whoever still holds the old (a neighbour being
     // reduced on the worker) keeps them until it lets go.
     applyOrientation(photo.image, clockwise ? 6 : 8);
-    return photo.image.GetRefData() != before;
+    if (photo.image.GetRefData() == before)
+        return false;
+    photo.turns = (photo.turns + (clockwise ? 1 : 3)) % 4;
+    if (photo.fullSize != wxSize())
+        photo.fullSize = wxSize(photo.fullSize.y, photo.fullSize.x);
+    return true;
 }
 
 wxString picturePath(const Photo& photo)
@@ -80,7 +86,10 @@ bool copyPicture(const Photo& photo)
 {
     if (!photo.image.IsOk())
         return false;
-    const wxBitmap bitmap(photo.image);
+    // A photo held at the screen's size is copied from its file, at its own
+    // size, when the file is still the one loaded.
+    FullSizePicture full;
+    const wxBitmap bitmap(full.pixels(photo, ownSize(photo)));
     if (!bitmap.IsOk())
         return false;
     return toClipboard(new wxBitmapDataObject(bitmap));

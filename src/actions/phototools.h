@@ -33,7 +33,8 @@ bool turnPicture(Photo& photo, bool clockwise);
 wxString picturePath(const Photo& photo);
 
 // The clipboard given the photo's picture as shown (turned), at its own
-// size, as an image; or its file's full path as text. False when there is
+// size (from its file for a photo held at the screen's size, while the file
+// is the one loaded), as an image; or its file's full path as text. False when there is
 // nothing to copy or the clipboard cannot be opened.
 bool copyPicture(const Photo& photo);
 bool copyPicturePath(const Photo& photo);

@@ -134,6 +134,7 @@ void FullScreen::show(size_t at)
     index = std::min(at, photos.size() - 1);
     actual = false;
     actualView = wxBitmap();
+    fullSize.forget();
     dragging = false;
     fitted.setScreen(area->GetClientSize(), scale());
     fitted.keepOnly(wanted());
@@ -397,7 +398,7 @@ void FullScreen::zoomStep(int direction, const wxPoint& pointer)
 {
     if (photos.empty() || !photos[index]->image.IsOk())
         return;
-    const wxSize picture = photos[index]->image.GetSize();
+    const wxSize picture = ownSize(*photos[index]);
     const int unit = int(scale());
     ZoomPlace now = place;
     if (!actual) {
@@ -415,8 +416,8 @@ void FullScreen::zoomStep(int direction, const wxPoint& pointer)
     place = zoomAbout(now, zoom, picture, screenPixels(), pointer * unit, unit);
     actual = true;
     fitted.keepOnly(wanted());
-    makeActualView();
-    message(zoomText(zoom));
+    const wxString note = makeActualView();
+    message(note.empty() ? zoomText(zoom) : zoomText(zoom) + L" \u2014 " + note);
 }
 
 void FullScreen::zoomToFit()
@@ -436,14 +437,14 @@ void FullScreen::toggleActual(const wxPoint& pointer)
     if (actual) {
         // From another zoom to the picture's own pixels, about the pointer.
         const wxPoint px = pointer * int(scale());
-        startActual(pointer, pictureUnder(place, photos[index]->image.GetSize(), px));
+        startActual(pointer, pictureUnder(place, ownSize(*photos[index]), px));
         return;
     }
     const FittedBitmap* fit = shownFit();
     if (!fit)
         return;
     startActual(pointer,
-                pictureAt(area->GetClientSize(), fit->drawn, photos[index]->image.GetSize(), pointer));
+                pictureAt(area->GetClientSize(), fit->drawn, ownSize(*photos[index]), pointer));
 }
 
 void FullScreen::startActual(const wxPoint& pointer, const wxPoint& at)
@@ -451,15 +452,18 @@ void FullScreen::startActual(const wxPoint& pointer, const wxPoint& at)
     const int unit = int(scale());
     actual = true;
     place.zoom = 1;
-    place.zoomed = photos[index]->image.GetSize();
+    place.zoomed = ownSize(*photos[index]);
     place.origin = clampOrigin(screenPixels(), place.zoomed, actualOrigin(pointer * unit, at), unit);
     fitted.keepOnly(wanted());
-    makeActualView();
+    const wxString note = makeActualView();
+    if (!note.empty())
+        message(note);
 }
 
-void FullScreen::makeActualView()
+wxString FullScreen::makeActualView()
 {
-    const wxImage& picture = photos[index]->image;
+    wxString note;
+    const wxImage& picture = fullSize.pixels(*photos[index], place.zoomed, &note);
     const wxRect part = visiblePart(screenPixels(), place.zoomed, place.origin);
     const wxImage pixels = part.IsEmpty() ? wxImage()
                                           : zoomedPart(picture, place.zoomed, part, loadThreads());
@@ -467,6 +471,7 @@ void FullScreen::makeActualView()
     const int unit = int(scale());
     actualViewAt = wxPoint(std::max(place.origin.x, 0) / unit, std::max(place.origin.y, 0) / unit);
     area->Refresh(false);
+    return note;
 }
 
 void FullScreen::OnMouse(wxMouseEvent& event)

@@ -10,6 +10,7 @@
 #include "fullscreen/fullscreenlayout.h"
 #include "load/readcatalogue.h"
 #include "fullscreen/screenbitmaps.h"
+#include "zoom/fullsizepicture.h"
 #include "zoom/zoomlayout.h"
 
 // How the full-screen window starts.
@@ -97,7 +98,8 @@ private:
     void toggleActual(const wxPoint& pointer);
     void startActual(const wxPoint& pointer, const wxPoint& at);
     bool useTool(int keyCode, int modifiers);
-    void makeActualView();
+    // Returns the note of a photo whose file could not stand in for its copy.
+    wxString makeActualView();
     void message(const wxString& text);
     void restartSlideshow();
     double scale() const;
@@ -134,6 +136,7 @@ private:
     bool actual = false;      // at a zoom of its own, not the fit
     ZoomPlace place;          // its zoom, size and corner, screen pixels
     wxBitmap actualView;      // the part of the picture on screen
+    FullSizePicture fullSize; // the shown photo's file's pixels, beyond a copy held reduced
     wxPoint actualViewAt;     // where it is drawn, window units
     wxPoint pendingActual = wxDefaultPosition;   // to show in actual pixels at the first paint
     bool dragging = false;

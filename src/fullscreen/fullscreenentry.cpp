@@ -1,5 +1,7 @@
 #include "fullscreen/fullscreenentry.h"
 
+#include "zoom/fullsizepicture.h"
+
 
 FullScreenEntry::FullScreenEntry(wxFrame* frame, wxListCtrl* list, wxPhoto* panel,
                                  const Catalogue& photos)
@@ -31,7 +33,7 @@ FullScreenEntry::FullScreenEntry(wxFrame* frame, wxListCtrl* list, wxPhoto* pane
             return;
         FullScreenOptions options = defaults;
         options.actualAt = pictureAt(view->GetClientSize(), view->shownSize(),
-                                     photo->image.GetSize(), event.GetPosition());
+                                     ownSize(*photo), event.GetPosition());
         open(options);
     });
 }

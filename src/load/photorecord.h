@@ -1,6 +1,8 @@
 #ifndef PHOTOVIEWER_PHOTORECORD_H
 #define PHOTOVIEWER_PHOTORECORD_H
 
+#include <ctime>
+
 #include <wx/image.h>
 #include <wx/string.h>
 
@@ -34,6 +36,17 @@ public:
     // The picture's file as the load found it (relative to the working
     // directory as the catalogue's paths are); empty when none was found.
     wxString path;
+    // The picture's own size when the load held it reduced to the screen's
+    // size for lack of memory (`image` is that copy, turned with it); 0 x 0
+    // when `image` is the picture at full size. Only for such a photo is
+    // the file read again, at 1:1 or a zoom beyond the copy.
+    wxSize fullSize;
+    // That file's modification time when it was decoded, so that a file
+    // changed since is not shown in its place.
+    time_t fileTime = 0;
+    // The quarter turns clockwise the user gave the picture (0 to 3), which
+    // the picture decoded again is given too.
+    int turns = 0;
 };
 
 #endif
