@@ -24,10 +24,12 @@
 //   fullscreen the next photo in the full-screen window, prepared while
 //              idle and fitted afresh, 12 and 24 MP pictures, on X servers
 //              of 1920x1080 and 3840x2160 of its own; the bitmaps it holds.
-//   threads    the program's start-up on 40 x 12 MP, 20 x 24 MP, 2000 VGA
-//              JPEGs and a mixed set with 1, 2, 4, 8 and all the cores
-//              decoding (PHOTOVIEWER_THREADS), against one; its peak memory
-//              against one; and ten Down presses 40 ms apart through 24 MP
+//   threads    the program's start-up on 40 x 12 MP, 20 x 24 MP JPEG, 20 x
+//              12 MP HEIC and AVIF, 2000 VGA JPEGs and a mixed set with 1, 2,
+//              4, 8 and all the cores decoding (PHOTOVIEWER_THREADS), against
+//              one and against the floor: every file of the set decoded by
+//              its library's reader in as many processes of the benchmark, no
+//              viewer; its peak memory against one; and ten Down presses 40 ms apart through 24 MP
 //              photos in a 1200 x 900 window: the last one's picture after
 //              the last press, with one thread and with all;
 //   sandbox    the program's start-up at 8 threads with its pictures decoded

@@ -3,6 +3,62 @@
 
 #include "sections.h"
 
+#include <new>
+
+#include <sys/mman.h>
+
+namespace {
+
+// The picture files of the catalogue in `dir`, as absolute paths.
+std::vector<wxString> filesOf(const wxString& dir)
+{
+    std::vector<wxString> files = picturesOf(dir + "/photos.xml");
+    for (wxString& f : files) {
+        wxFileName name(f);
+        if (name.MakeAbsolute(dir))
+            f = name.GetFullPath();
+    }
+    return files;
+}
+
+// The floor of a start-up: every file decoded by the reader registered for
+// it (its library, straight into the picture) on `workers` processes of
+// this one taking the files in turn, each picture let go once made;
+// milliseconds. Processes, as the viewer's helpers are: eight libheif and
+// libde265 decodings side by side in one process take six times what eight
+// processes do.
+double decodedInProcesses(const std::vector<wxString>& files, size_t workers)
+{
+    void* shared = mmap(nullptr, sizeof(std::atomic<size_t>), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED)
+        return 0;
+    auto* next = new (shared) std::atomic<size_t>(0);
+    std::fflush(stdout);
+    const auto t0 = Clock::now();
+    std::vector<pid_t> children;
+    for (size_t w = 0; w < workers; ++w) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            wxLogNull quiet;
+            for (size_t i; (i = next->fetch_add(1)) < files.size();) {
+                wxImage picture;
+                picture.LoadFile(files[i]);
+            }
+            _exit(0);
+        }
+        if (pid > 0)
+            children.push_back(pid);
+    }
+    for (const pid_t pid : children)
+        waitpid(pid, nullptr, 0);
+    const double ms = msSince(t0);
+    munmap(shared, sizeof(std::atomic<size_t>));
+    return ms;
+}
+
+}
+
 void Bench::threads()
 {
     const size_t cores = usableCores();
@@ -11,15 +67,16 @@ void Bench::threads()
         counts.push_back(cores);
     say("== threads: the program's start to its window mapped (its first picture shown) "
         "with PHOTOVIEWER_THREADS = 1, 2, 4, 8 and %zu (all the cores it may use), the "
-        "speed-up against 1 thread (goal: 0.8 x n up to 8 on the JPEG sets) and the peak "
-        "memory against 1 thread (goal <= 1.05)\n",
+        "speed-up against 1 thread (goal: 0.85 x n up to 8 on the JPEG sets), against the "
+        "floor (every file decoded by its reader in as many processes of this one, no "
+        "viewer) and the peak memory against 1 thread (goal <= 1.05)\n",
         cores);
     Launcher launcher;
     if (!launcher.ok()) {
         say("no X display\n\n");
         return;
     }
-    const char* sets[] = {"jpeg12-40", "jpeg24-20", "vga-2000", "mixed"};
+    const char* sets[] = {"jpeg12-40", "jpeg24-20", "heic12-20", "avif12-20", "vga-2000", "mixed"};
     for (const char* set : sets) {
         if (!opt.wantsSet(set))
             continue;
@@ -27,12 +84,16 @@ void Bench::threads()
             say("%s: missing (bench/make-inputs)\n", set);
             continue;
         }
-        std::vector<Figure> mapped(counts.size());
+        std::vector<Figure> mapped(counts.size()), floor(counts.size());
         std::vector<std::vector<double>> hwm(counts.size());
+        const std::vector<wxString> files = filesOf(in(set));
         Launch l;
         launcher.run(opt.program, in(set), l);   // warm-up: the files in the page cache
+        // The program and the floor in turn at each count, so that the
+        // machine's drift falls on both.
         for (int run = 0; run < opt.runs; ++run)
             for (size_t k = 0; k < counts.size(); ++k) {
+                floor[k].runs.push_back(decodedInProcesses(files, counts[k]));
                 setenv("PHOTOVIEWER_THREADS", std::to_string(counts[k]).c_str(), 1);
                 if (!launcher.run(opt.program, in(set), l))
                     continue;
@@ -40,14 +101,15 @@ void Bench::threads()
                 hwm[k].push_back(double(l.hwmKb));
             }
         unsetenv("PHOTOVIEWER_THREADS");
-        say("%s:\n", set);
+        say("%s (%zu files):\n", set, files.size());
         for (size_t k = 0; k < counts.size(); ++k)
-            say("  %2zu threads: mapped %s  speed-up %s  (%.2f x n)  peak memory %.0f MB, "
-                "%s x 1 thread's\n",
+            say("  %2zu threads: first picture %s  speed-up %s  (%.2f x n)  floor %s, "
+                "%s x floor  peak memory %.0f MB, %s x 1 thread's\n",
                 counts[k], mapped[k].str().c_str(),
                 ratio(mapped[0].med(), mapped[k].med()).c_str(),
                 mapped[k].med() > 0 ? mapped[0].med() / mapped[k].med() / double(counts[k])
                                     : 0.0,
+                floor[k].str().c_str(), ratio(mapped[k].med(), floor[k].med()).c_str(),
                 hwm[k].empty() ? 0.0 : median(hwm[k]) * 1024 / 1e6,
                 ratio(hwm[k].empty() ? 0 : median(hwm[k]), hwm[0].empty() ? 0 : median(hwm[0]))
                     .c_str());

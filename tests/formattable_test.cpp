@@ -34,8 +34,8 @@ TEST(FormatTable, TheRegisteredHandlersAreTheTablesInItsOrder)
 }
 
 // Each entry's type is its handler's and no other entry's, within what a
-// wxBitmapType can hold; each picture is sized by exactly one of its
-// handler's own header pass and its library's.
+// wxBitmapType can hold; each picture is sized by its handler's own header
+// pass or its library's.
 TEST(FormatTable, EachEntryIsItsHandlers)
 {
     std::set<int> types;
@@ -48,8 +48,8 @@ TEST(FormatTable, EachEntryIsItsHandlers)
         ASSERT_NE(handler, nullptr) << format.name;
         EXPECT_EQ(handler->GetType(), format.type) << format.name;
         const bool sizesItself = dynamic_cast<SizedImageHandler*>(handler.get()) != nullptr;
-        EXPECT_NE(sizesItself, format.libraryNeed != nullptr)
-            << format.name << ": sized by both its handler and a library, or by neither";
+        EXPECT_TRUE(sizesItself || format.libraryNeed != nullptr)
+            << format.name << ": sized by neither its handler nor a library";
         EXPECT_EQ(formatOfType(format.type), &format) << format.name;
     }
     EXPECT_EQ(formatOfType(wxBITMAP_TYPE_IFF), nullptr);

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -86,6 +88,11 @@ void givePalette(wxImage& image, const wxColour& colour)
 {
     unsigned char r[] = {colour.Red(), 0}, g[] = {colour.Green(), 0}, b[] = {colour.Blue(), 0};
     image.SetPalette(wxPalette(2, r, g, b));
+}
+
+std::string imageMagickConvert()
+{
+    return access("/usr/bin/convert-im6.q16", X_OK) == 0 ? "/usr/bin/convert-im6.q16" : "convert";
 }
 
 void writePicture(const wxString& name, int w, int h, const wxColour& colour, wxBitmapType type)

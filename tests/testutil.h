@@ -136,6 +136,9 @@ private:
 // Gives a one-colour picture the palette that GIF needs.
 void givePalette(wxImage& image, const wxColour& colour);
 
+// ImageMagick's convert: /usr/local/bin may hold something else of that name.
+std::string imageMagickConvert();
+
 // Writes a w x h picture of one colour in the given format.
 void writePicture(const wxString& name, int w, int h, const wxColour& colour,
                   wxBitmapType type = wxBITMAP_TYPE_PNG);

@@ -98,8 +98,9 @@ void* told(void* p, size_t n)
     return p;
 }
 
-// A block from a memfd, or null (then the C library's).
-void* blockAlloc(size_t n)
+// A block from a memfd, or null (then the C library's); `populate` for a
+// block its caller is to write whole.
+void* blockAlloc(size_t n, bool populate)
 {
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
     if (n > SIZE_MAX - pictureBlockHeader - page)
@@ -109,8 +110,14 @@ void* blockAlloc(size_t n)
     if (fd < 0)
         return nullptr;
     void* mapped = MAP_FAILED;
+    // A block malloc gives is a plane its decoder writes whole: populated
+    // in the one call, since a shared mapping's pages cannot be advised for
+    // huge pages and would otherwise each take a fault on its first writing
+    // (9 000 for a 12 MP picture). One calloc gives is often a canvas drawn
+    // on in part, whose untouched pages need never be made.
     if (ftruncate(fd, off_t(length)) == 0)
-        mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE,
+                      MAP_SHARED | (populate ? MAP_POPULATE : 0), fd, 0);
     if (mapped == MAP_FAILED) {
         close(fd);
         return nullptr;
@@ -174,7 +181,7 @@ extern "C" {
 void* malloc(size_t n)
 {
     if (n >= pictureBlockMinimum)
-        if (void* p = blockAlloc(n))
+        if (void* p = blockAlloc(n, true))
             return p;
     return told(__libc_malloc(n), n);
 }
@@ -183,7 +190,7 @@ void* calloc(size_t count, size_t size)
 {
     // A memfd's pages are zero.
     if (size != 0 && count >= pictureBlockMinimum / size && count <= SIZE_MAX / size)
-        if (void* p = blockAlloc(count * size))
+        if (void* p = blockAlloc(count * size, false))
             return p;
     return told(__libc_calloc(count, size), count != 0 && size != 0 ? 1 : 0);
 }

@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include <wx/image.h>
-#include <wx/imagjpeg.h>
 #include <wx/imagpng.h>
 
 #include "picture/formats/ani.h"
@@ -12,6 +11,7 @@
 #include "picture/formats/gif.h"
 #include "picture/formats/heif.h"
 #include "picture/formats/ico.h"
+#include "picture/formats/jpeg.h"
 #include "picture/formats/jxl.h"
 #include "picture/formats/pcx.h"
 #include "picture/formats/pnm.h"
@@ -59,7 +59,7 @@ const PictureFormat formats[] = {
     {"PNG", L"PNG", "libpng",
      make<wxPNGHandler>, wxBITMAP_TYPE_PNG, false, pngNeed, nullptr, pngFinishing, nullptr},
     {"JPEG", L"JPEG", "libjpeg",
-     make<wxJPEGHandler>, wxBITMAP_TYPE_JPEG, false, jpegNeed,
+     make<JpegHandler>, wxBITMAP_TYPE_JPEG, false, jpegNeed,
      nullptr, jpegFinishing, jpegPhotoDate},
     // libtiff seeks to each strip: read from the file (see decoderInput).
     // Its warning and error handlers are the process's.

@@ -54,8 +54,10 @@ struct PictureFormat
     bool readsFile;
 
     // The picture's size and the memory its decoding takes, from the
-    // decoding library's own header reading, for a handler that does not
-    // size its own pictures (a SizedImageHandler); null for one that does.
+    // decoding library's own header reading: for a handler that does not
+    // size its own pictures (a SizedImageHandler), and for one whose own
+    // sizing is that reading (JPEG's); null for a reader's own header pass.
+    // The load asks a SizedImageHandler first.
     DecodeNeed (*libraryNeed)(const ByteSource& file, std::uint64_t length);
 
     // The lock held while one of its pictures decodes, for a library whose
