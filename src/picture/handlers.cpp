@@ -4,6 +4,7 @@
 #include <wx/utils.h>
 
 #include "picture/ani.h"
+#include "picture/avif.h"
 #include "picture/bmp.h"
 #include "picture/gif.h"
 #include "picture/heif.h"
@@ -31,6 +32,7 @@ void registerImageHandlers()
     installBenignWarningFilter();
     // Formats the framework does not read, each known by its own header.
     insertHeifHandler();
+    insertAvifHandler();        // AVIF through dav1d: before the HEIF reader
     insertWebpHandler();
     // Many camera raws are TIFF files: the TIFF reader leaves them to the
     // raw reader, which comes after the framework's own.
