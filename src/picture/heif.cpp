@@ -22,6 +22,8 @@
 #include "picture/codedcolour.h"
 #include "picture/colourprofile.h"
 #include "picture/handlers.h"
+#include "picture/heifturn.h"
+#include "picture/orientation.h"
 #include "picture/rows.h"
 #include "picture/samplerow.h"
 
@@ -237,8 +239,9 @@ void fill(wxImage& out, const unsigned char* data, int stride, bool deep, int bi
     });
 }
 
-// Decodes the primary image into `out`; false with libheif's error.
-bool decode(const heif_image_handle* handle, wxImage& out, heif_error& error)
+// Decodes the primary image into `out`, turned by the container's `turn`;
+// false with libheif's error.
+bool decode(const heif_image_handle* handle, const HeifTurn& turn, wxImage& out, heif_error& error)
 {
     const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
     const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle) > 8;
@@ -249,7 +252,12 @@ bool decode(const heif_image_handle* handle, wxImage& out, heif_error& error)
     const std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
     if (!options)
         throw std::bad_alloc();
-    options->ignore_transformations = 0;   // irot, imir and clap applied here, once
+    // irot, imir and clap applied by libheif, once; but libheif mirrors
+    // only 8-bit planes, so a deeper mirrored picture is decoded as stored
+    // and turned by the orientation step (its clean aperture, which no
+    // camera writes, left out).
+    const bool ownTurn = deep && turn.mirror >= 0;
+    options->ignore_transformations = ownTurn ? 1 : 0;
     options->convert_hdr_to_8bit = 0;      // rounded below, after any tone mapping
     heif_image* decoded = nullptr;
     {
@@ -294,6 +302,8 @@ bool decode(const heif_image_handle* handle, wxImage& out, heif_error& error)
         meta.icc = colour.icc;
         convertToSrgb(out, meta);
     }
+    if (ownTurn)
+        applyOrientation(out, orientationOfTurn(turn.quarters, turn.mirror));
     return true;
 }
 
@@ -386,7 +396,8 @@ bool HeifHandler::LoadFile(wxImage* image, wxInputStream& stream, bool verbose, 
         if (!p.ok())
             return fail(damageReport(p.error));
         heif_error error{};
-        if (!decode(p.handle.get(), *image, error))
+        const HeifTurn turn = heifPrimaryTurn(MemorySource(bytes.data(), bytes.size()), bytes.size());
+        if (!decode(p.handle.get(), turn, *image, error))
             return fail(damageReport(error));
         image->SetType(heifBitmapType);
         return true;
