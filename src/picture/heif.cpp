@@ -135,6 +135,14 @@ void takePrimary(Primary& p, heif_error read)
     p.handle.reset(handle);
 }
 
+// Tiles are decoded on libheif's own threads, fewer where the load is held
+// to fewer (see limitRowThreads).
+void limitTileThreads(heif_context* context)
+{
+    if (const std::size_t most = rowThreadLimit())
+        heif_context_set_max_decoding_threads(context, int(std::min<std::size_t>(most - 1, 64)));
+}
+
 Primary openFile(const ByteSource& file, std::uint64_t length)
 {
     Primary p;
@@ -143,6 +151,7 @@ Primary openFile(const ByteSource& file, std::uint64_t length)
         p.error = {heif_error_Memory_allocation_error, heif_suberror_Unspecified, "out of memory"};
         return p;
     }
+    limitTileThreads(p.context.get());
     static const heif_reader reader = makeReader();
     // libheif reads items' data through it when they are asked for, for as
     // long as the context lives.
@@ -159,6 +168,7 @@ Primary openMemory(const std::vector<unsigned char>& bytes)
         p.error = {heif_error_Memory_allocation_error, heif_suberror_Unspecified, "out of memory"};
         return p;
     }
+    limitTileThreads(p.context.get());
     takePrimary(p, heif_context_read_from_memory_without_copy(p.context.get(), bytes.data(),
                                                               bytes.size(), nullptr));
     return p;

@@ -17,6 +17,7 @@
 #include "picture/codecmessages.h"
 #include "picture/colourprofile.h"
 #include "picture/exif.h"
+#include "picture/rows.h"
 
 namespace {
 
@@ -92,8 +93,10 @@ bool decodeJxl(const unsigned char* data, std::size_t size, wxImage& image, wxSt
     const wxString damaged = _("JPEG XL: the picture data is damaged.");
     const wxString truncated = _("JPEG XL: data stream seems to be truncated.");
     const Decoder decoder(JxlDecoderCreate(nullptr));
-    const Runner runner(JxlThreadParallelRunnerCreate(
-        nullptr, JxlThreadParallelRunnerDefaultNumWorkerThreads()));
+    std::size_t workers = JxlThreadParallelRunnerDefaultNumWorkerThreads();
+    if (const std::size_t most = rowThreadLimit())
+        workers = std::min(workers, most - 1);
+    const Runner runner(JxlThreadParallelRunnerCreate(nullptr, workers));
     if (!decoder || !runner) {
         error = _("JPEG XL: not enough memory.");
         return false;

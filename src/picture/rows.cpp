@@ -8,19 +8,24 @@
 
 namespace {
 
-std::atomic<std::size_t> rowThreadLimit{0};
+std::atomic<std::size_t> limitSet{0};
 
 }
 
 void limitRowThreads(std::size_t most)
 {
-    rowThreadLimit = most;
+    limitSet = most;
+}
+
+std::size_t rowThreadLimit()
+{
+    return limitSet;
 }
 
 void parallelRows(std::size_t count, std::size_t perThread,
                   const std::function<void(std::size_t, std::size_t)>& work)
 {
-    const std::size_t limit = rowThreadLimit;
+    const std::size_t limit = limitSet;
     const std::size_t cores = limit != 0 ? limit : std::max(1u, std::thread::hardware_concurrency());
     const std::size_t bands =
         std::min({std::size_t{8}, cores, perThread ? count / perThread : std::size_t{1}});
