@@ -80,8 +80,11 @@ Decoder makeDecoder()
     d->codecChoice = AVIF_CODEC_CHOICE_DAV1D;
     d->strictFlags = AVIF_STRICT_DISABLED;
     d->ignoreXMP = AVIF_TRUE;
-    // A photo's decoding on the cores, as many as the finishing step takes.
-    d->maxThreads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    // A photo's decoding on the cores, as many as the finishing step takes
+    // (see limitRowThreads): with a limit of 1, on the calling thread alone.
+    const std::size_t most = rowThreadLimit();
+    d->maxThreads = most ? int(std::min<std::size_t>(most, 64))
+                         : int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     return d;
 }
 
