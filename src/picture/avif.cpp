@@ -120,8 +120,8 @@ avifCropRect shownRect(const avifImage& image)
 
 int orientationOf(const avifImage& image)
 {
-    const int quarters = image.transformFlags & AVIF_TRANSFORM_IROT ? image.irot.angle & 3 : 0;
-    const int mirror = image.transformFlags & AVIF_TRANSFORM_IMIR ? image.imir.mode & 1 : -1;
+    const int quarters = (image.transformFlags & AVIF_TRANSFORM_IROT) != 0 ? image.irot.angle & 3 : 0;
+    const int mirror = (image.transformFlags & AVIF_TRANSFORM_IMIR) != 0 ? image.imir.mode & 1 : -1;
     return orientationOfTurn(quarters, mirror);
 }
 
