@@ -168,7 +168,7 @@ bool convert(const avifImage& image, const avifCropRect& rect, wxImage& out, boo
             target.depth = deep ? image.depth : 8;
             target.chromaUpsampling = AVIF_CHROMA_UPSAMPLING_NEAREST;
             target.avoidLibYUV = AVIF_TRUE;
-            const std::size_t pixelBytes = (alpha ? 4 : 3) * (deep ? 2 : 1);
+            const std::size_t pixelBytes = std::size_t(alpha ? 4 : 3) * (deep ? 2 : 1);
             target.rowBytes = std::uint32_t(w * pixelBytes);
             if (direct) {
                 target.pixels = rgb + y0 * w * 3;
