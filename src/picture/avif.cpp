@@ -21,6 +21,7 @@
 #include "picture/orientation.h"
 #include "picture/rows.h"
 #include "picture/samplerow.h"
+#include "picture/yuvrgb.h"
 
 namespace {
 
@@ -135,9 +136,11 @@ std::size_t bandRows(std::size_t width)
 // The decoded picture's shown part converted to RGB(A) into `out`, over
 // bands of rows on several threads: libavif's own arithmetic, with each
 // chroma sample standing for the pixels it covers, as libheif converts
-// them (an sRGB-coded picture comes out as libheif shows it, to the byte).
-// 8-bit pictures without alpha or coded colour are written straight into
-// the picture; the others a band at a time through writeSampleRow.
+// them (an sRGB-coded picture comes out as libheif shows it, to the byte);
+// 8-bit colour without alpha by YuvToRgb8, which computes the same at
+// several times libavif's pace. 8-bit pictures without alpha or coded
+// colour are written straight into the picture; the others a band at a
+// time through writeSampleRow.
 bool convert(const avifImage& image, const avifCropRect& rect, wxImage& out, bool alpha,
              const CodedColourTransform* transform)
 {
@@ -148,6 +151,13 @@ bool convert(const avifImage& image, const avifCropRect& rect, wxImage& out, boo
     unsigned char* const a = alpha ? out.GetAlpha() : nullptr;
     const std::size_t step = bandRows(w);
     const std::size_t bands = (std::size_t(rect.height) + step - 1) / step;
+    // Most photos: 8-bit colour samples, no alpha, a common matrix.
+    avifPixelFormatInfo layout{};
+    avifGetPixelFormatInfo(image.yuvFormat, &layout);
+    YuvToRgb8 quick;
+    const bool rowsOfOurs = !deep && !alpha && !layout.monochrome &&
+                            image.yuvPlanes[AVIF_CHAN_U] && image.yuvPlanes[AVIF_CHAN_V] &&
+                            quick.build(int(image.matrixCoefficients), image.yuvRange == AVIF_RANGE_FULL);
     std::vector<char> failed(bands, 0);
     parallelRows(bands, 1, [&](std::size_t first, std::size_t last) {
         std::vector<unsigned char> samples;
@@ -155,6 +165,22 @@ bool convert(const avifImage& image, const avifCropRect& rect, wxImage& out, boo
         for (std::size_t band = first; band < last; ++band) {
             const std::size_t y0 = band * step;
             const std::size_t rows = std::min<std::size_t>(step, rect.height - y0);
+            if (rowsOfOurs) {
+                if (!direct)
+                    samples.resize(w * 3);
+                for (std::size_t y = y0; y < y0 + rows; ++y) {
+                    const std::size_t at = rect.y + y, chromaAt = at >> layout.chromaShiftY;
+                    const std::size_t chromaX = rect.x >> layout.chromaShiftX;
+                    unsigned char* const o = direct ? rgb + y * w * 3 : samples.data();
+                    quick.row(image.yuvPlanes[AVIF_CHAN_Y] + at * image.yuvRowBytes[AVIF_CHAN_Y] + rect.x,
+                              image.yuvPlanes[AVIF_CHAN_U] + chromaAt * image.yuvRowBytes[AVIF_CHAN_U] + chromaX,
+                              image.yuvPlanes[AVIF_CHAN_V] + chromaAt * image.yuvRowBytes[AVIF_CHAN_V] + chromaX,
+                              w, layout.chromaShiftX, o);
+                    if (!direct)
+                        writeSampleRow(o, w, false, 8, false, transform, rgb + y * w * 3, nullptr, nullptr);
+                }
+                continue;
+            }
             const avifCropRect part{rect.x, rect.y + std::uint32_t(y0), rect.width,
                                     std::uint32_t(rows)};
             const View view(avifImageCreateEmpty());
