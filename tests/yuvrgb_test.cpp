@@ -34,7 +34,7 @@ TEST(YuvToRgb8, GivesLibavifsOwnBytes)
                 avifGetPixelFormatInfo(layout, &info);
                 for (int plane = 0; plane < 3; ++plane) {
                     const std::uint32_t rows = plane ? (h + std::uint32_t(info.chromaShiftY)) >> info.chromaShiftY : h;
-                    for (std::uint32_t i = 0; i < rows * image->yuvRowBytes[plane]; ++i)
+                    for (std::size_t i = 0; i < std::size_t(rows) * image->yuvRowBytes[plane]; ++i)
                         image->yuvPlanes[plane][i] = std::uint8_t(random());
                 }
                 avifRGBImage theirs;
@@ -52,9 +52,9 @@ TEST(YuvToRgb8, GivesLibavifsOwnBytes)
                 ASSERT_TRUE(ours.build(matrix, full));
                 for (std::uint32_t y = 0; y < h; ++y) {
                     const std::uint32_t c = y >> info.chromaShiftY;
-                    ours.row(image->yuvPlanes[0] + y * image->yuvRowBytes[0],
-                             image->yuvPlanes[1] + c * image->yuvRowBytes[1],
-                             image->yuvPlanes[2] + c * image->yuvRowBytes[2], w, info.chromaShiftX,
+                    ours.row(image->yuvPlanes[0] + std::size_t(y) * image->yuvRowBytes[0],
+                             image->yuvPlanes[1] + std::size_t(c) * image->yuvRowBytes[1],
+                             image->yuvPlanes[2] + std::size_t(c) * image->yuvRowBytes[2], w, info.chromaShiftX,
                              got.data() + std::size_t(y) * w * 3);
                 }
                 std::size_t differ = 0;

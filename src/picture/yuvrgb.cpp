@@ -8,6 +8,7 @@ namespace {
 // without the branches a photo's levels would mispredict.
 inline std::uint8_t level(float v)
 {
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): libavif's own rounding, which these bytes equal
     const int i = static_cast<int>(0.5f + v * 255.0f);
     return static_cast<std::uint8_t>(i < 0 ? 0 : (i > 255 ? 255 : i));
 }
@@ -39,9 +40,10 @@ bool YuvToRgb8::build(int matrix, bool fullRange)
         luma[cp] = (float(cp) - biasY) / rangeY;
         chroma[cp] = (float(cp) - biasUV) / rangeUV;
     }
-    red.resize(256 * 256);
-    blue.resize(256 * 256);
-    green.resize(256 * 256);
+    constexpr std::size_t pairs = std::size_t{256} * 256;
+    red.resize(pairs);
+    blue.resize(pairs);
+    green.resize(pairs);
     for (int a = 0; a < 256; ++a)
         for (int c = 0; c < 256; ++c) {
             const std::size_t i = std::size_t(a) * 256 + std::size_t(c);
