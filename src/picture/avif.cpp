@@ -319,13 +319,13 @@ DecodeNeed AvifHandler::readNeed(const ByteSource& file, std::uint64_t length)
         need.height = turned ? rect.width : rect.height;
         const bool alpha = decoder->alphaPresent != 0;
         const bool deep = image.depth > 8;
-        // Bytes a pixel at the peak: dav1d's picture and, on several
-        // threads, the frame's coefficients at 32 bits; a band of converted
-        // samples at a time; the picture of ours (and its one transient
-        // copy when it is turned on its side). An alpha plane is decoded
-        // as a picture of its own.
+        // Bytes a pixel at the peak, measured on 12-megapixel photos: dav1d's
+        // picture (4:4:4 at most) and its state on several threads; a band
+        // of converted samples at a time; the picture of ours (and its one
+        // transient copy when it is turned on its side). An alpha plane is
+        // decoded as a picture of its own.
         const std::uint64_t tenths =
-            (deep ? 200 : 110) + (alpha ? (deep ? 60 : 30) : 0) + (turned ? (alpha ? 40 : 30) : 0);
+            (deep ? 120 : 65) + (alpha ? (deep ? 60 : 30) : 0) + (turned ? (alpha ? 40 : 30) : 0);
         const std::uint64_t pixels = need::mul(image.width, image.height);
         // The file's bytes, held whole, and the compressed data the codec copies.
         need.bytes = std::max(need.bytes, need::mul(held, 2) + decoderState + need::mul(pixels, tenths) / 10);
