@@ -16,10 +16,10 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
-#include "picture/pcx.h"
-#include "picture/pnm.h"
-#include "picture/tga.h"
-#include "picture/xpm.h"
+#include "picture/formats/pcx.h"
+#include "picture/formats/pnm.h"
+#include "picture/formats/tga.h"
+#include "picture/formats/xpm.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "load/loadpicture.h"
 #include "picture/file.h"
 #include "picture/handlers.h"
-#include "picture/sized.h"
+#include "picture/size/sized.h"
 
 int main(int argc, char** argv)
 {

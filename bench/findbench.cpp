@@ -21,8 +21,8 @@
 #include <wx/init.h>
 
 #include "catalogue/path.h"
-#include "cataloguewatch.h"
-#include "findtext.h"
+#include "reload/cataloguewatch.h"
+#include "find/findtext.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "catalogue/path.h"
 #include "memory/budget.h"
-#include "picture/rows.h"
+#include "picture/reduce/rows.h"
 
 #include <algorithm>
 #include <cerrno>

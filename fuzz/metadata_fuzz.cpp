@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "picture/colourprofile.h"
-#include "picture/exif.h"
-#include "picture/metadata.h"
+#include "picture/colour/colourprofile.h"
+#include "picture/metadata/exif.h"
+#include "picture/metadata/metadata.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "findtext.h"
+#include "find/findtext.h"
 #include "load/readcatalogue.h"
 
 // The window "Rechercher": what is typed is looked for in every photo's

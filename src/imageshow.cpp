@@ -5,11 +5,11 @@
 #include <wx/dcclient.h>
 #include <wx/event.h>
 
-#include "backgroundfit.h"
-#include "fullscreenlayout.h"
+#include "bitmaps/backgroundfit.h"
+#include "fullscreen/fullscreenlayout.h"
 #include "load/threads.h"
-#include "picture/reduce.h"
-#include "zoomedpart.h"
+#include "picture/reduce/reduce.h"
+#include "zoom/zoomedpart.h"
 
 wxSize fitSize(const wxSize& area, const wxSize& picture)
 {
@@ -142,6 +142,8 @@ void imageShow::forgetPictures()
     ahead.clear();
     left = Shown();
     shown = Shown();
+    shownPhoto = nullptr;
+    fullSize.forget();
     delete bitmap;
     bitmap = nullptr;
     drawn = wxSize();
@@ -161,8 +163,9 @@ double imageShow::screenScale() const
     return GetContentScaleFactor();
 }
 
-void imageShow::setImage(wxImage* image)
+void imageShow::setImage(wxImage* image, const Photo* photo)
 {
+    shownPhoto = photo && image == &photo->image ? photo : nullptr;
     // The photo shown until now is a neighbour of the next one, most often:
     // its bitmap is worth keeping, if the next prepareAhead wants it.
     left = Shown();
@@ -282,17 +285,17 @@ void imageShow::zoomStep(int direction, const wxPoint& pointer)
     if (!zooming) {
         // From the fit as it is drawn.
         now.zoomed = drawn * unit;
-        now.zoom = fitZoom(now.zoomed, picture->GetSize());
+        now.zoom = fitZoom(now.zoomed, zoomSize());
         now.origin = wxPoint((area.x - drawn.x) / 2, (area.y - drawn.y) / 2) * unit;
     }
     const double zoom = stepZoom(now.zoom, direction);
     if (zooming && zoom == now.zoom)
         return;   // at the end of the range
-    place = zoomAbout(now, zoom, picture->GetSize(), area * unit, at, unit);
+    place = zoomAbout(now, zoom, zoomSize(), area * unit, at, unit);
     zooming = true;
-    makeZoomView();
+    const wxString note = makeZoomView();
     if (onZoom)
-        onZoom(zoomText(zoom));
+        onZoom(note.empty() ? zoomText(zoom) : zoomText(zoom) + L" \u2014 " + note);
 }
 
 void imageShow::zoomToFit()
@@ -303,11 +306,17 @@ void imageShow::zoomToFit()
     Refresh(true, nullptr);
 }
 
+wxSize imageShow::zoomSize() const
+{
+    return shownPhoto ? ownSize(*shownPhoto) : shown.picture->GetSize();
+}
+
 void imageShow::endZoom()
 {
     const bool was = zooming;
     zooming = false;
     zoomView = wxBitmap();
+    fullSize.forget();
     dragging = false;
     if (HasCapture())
         ReleaseMouse();
@@ -315,16 +324,19 @@ void imageShow::endZoom()
         onZoom(wxString());
 }
 
-void imageShow::makeZoomView()
+wxString imageShow::makeZoomView()
 {
     const int unit = pixelsPerUnit();
     const wxRect part = visiblePart(GetClientSize() * unit, place.zoomed, place.origin);
-    const wxImage pixels = part.IsEmpty() || !shown.picture
+    wxString note;
+    const wxImage* source = shownPhoto ? &fullSize.pixels(*shownPhoto, place.zoomed, &note) : shown.picture;
+    const wxImage pixels = part.IsEmpty() || !source
                                ? wxImage()
-                               : zoomedPart(*shown.picture, place.zoomed, part, resampling.threads);
+                               : zoomedPart(*source, place.zoomed, part, resampling.threads);
     zoomView = pixels.IsOk() ? wxBitmap(pixels, -1, screenScale()) : wxBitmap();
     zoomViewAt = wxPoint(std::max(place.origin.x, 0) / unit, std::max(place.origin.y, 0) / unit);
     Refresh(true, nullptr);
+    return note;
 }
 
 void imageShow::OnWheel(wxMouseEvent& event)

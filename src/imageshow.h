@@ -11,8 +11,9 @@
 
 #include <wx/window.h>
 
-#include "prepared.h"
-#include "zoomlayout.h"
+#include "bitmaps/prepared.h"
+#include "zoom/fullsizepicture.h"
+#include "zoom/zoomlayout.h"
 
 class BackgroundFit;
 class wxThreadEvent;
@@ -36,7 +37,7 @@ struct FitReduction
 };
 
 // Who makes a fit's reduced copy: the framework's Scale(HIGH) on the
-// calling thread, or reducedCopy on `threads` threads (picture/reduce.h),
+// calling thread, or reducedCopy on `threads` threads (picture/reduce/reduce.h),
 // the same bytes either way.
 struct Resampling
 {
@@ -78,8 +79,11 @@ public:
     ~imageShow() override;
 
     // Replaces the shown picture; `image` is only read. An empty picture, or
-    // one that would shrink to nothing, leaves the view blank.
-    void setImage(wxImage* image);
+    // one that would shrink to nothing, leaves the view blank. `photo`, when
+    // given, is the record `image` belongs to: a zoom counts in its own
+    // size, and beyond a copy held at the screen's size shows its file's
+    // pixels (FullSizePicture).
+    void setImage(wxImage* image, const Photo* photo = nullptr);
 
     // The pictures likely to be given next (either may be null): their
     // bitmaps are made one at a time when the program is idle, for the
@@ -126,7 +130,8 @@ private:
     void OnReduced(wxThreadEvent& event);
     void OnWheel(wxMouseEvent& event);
     void OnDrag(wxMouseEvent& event);
-    void makeZoomView();
+    // Returns the note of a photo whose file could not stand in for its copy.
+    wxString makeZoomView();
     void endZoom();
     int pixelsPerUnit() const;
     void requestReductions(const wxSize& area, double scale);
@@ -145,6 +150,9 @@ private:
         FittedBitmap made;
     };
     Shown shown;   // the bitmap shown now (its bitmap is `bitmap`)
+    const Photo* shownPhoto = nullptr;   // the record of the shown picture, if told
+    FullSizePicture fullSize;            // its file's pixels, while zoomed beyond its copy
+    wxSize zoomSize() const;             // the size a zoom counts in
     Shown left;    // the one shown before, until the next prepareAhead
 
     PreparedBitmaps ahead;

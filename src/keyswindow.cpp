@@ -6,7 +6,7 @@
 #include <wx/gdicmn.h>
 #include <wx/sizer.h>
 
-#include "keytable.h"
+#include "keys/keytable.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include <wx/display.h>
 #include <wx/icon.h>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -13,8 +14,9 @@
 
 #include "catalogue/path.h"
 #include "icon.h"
-#include "keptphoto.h"
+#include "reload/keptphoto.h"
 #include "load/decodeclient.h"
+#include "load/holding.h"
 #include "load/threads.h"
 #include "picture/handlers.h"
 #include "reloadoffer.h"
@@ -127,6 +129,16 @@ void MyFrame::fillList(PhotoList* list)
 // cppcheck-suppress passedByValue ; the path is the caller's copy to keep
 void MyFrame::loadXML(wxString path)
 {
+    // A picture held at the screen's size is held for the largest screen,
+    // in its pixels, so that no view of it is enlarged.
+    HoldBox largest;
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+        const wxDisplay display(i);
+        const wxSize size = display.GetGeometry().GetSize() * display.GetScaleFactor();
+        if (uint64_t(size.x) * uint64_t(size.y) > uint64_t(largest.width) * largest.height)
+            largest = HoldBox{uint32_t(size.x), uint32_t(size.y)};
+    }
+    setHoldScreen(largest);
     LoadProgress progress;
     const bool loaded = readCatalogue(
         path, catalogue,

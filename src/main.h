@@ -7,13 +7,13 @@
 
 #include <memory>
 
-#include "cataloguewatch.h"
-#include "fullscreenentry.h"
+#include "reload/cataloguewatch.h"
+#include "fullscreen/fullscreenentry.h"
 #include "load/readcatalogue.h"
 #include "loadprogress.h"
 #include "photo.h"
 #include "photolist.h"
-#include "photorecord.h"
+#include "load/photorecord.h"
 #include "viewtools.h"
 
 enum

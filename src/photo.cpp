@@ -37,7 +37,7 @@ void wxPhoto::setValues()
     lieuText->SetValue(photo->lieu);
     dateText->SetValue(photo->date);
     themeText->SetValue(photo->theme);
-    view->setImage(&photo->image);
+    view->setImage(&photo->image, photo);
 }
 
 void wxPhoto::forgetPhoto()

@@ -5,7 +5,7 @@
 #include <wx/textctrl.h>
 
 #include "imageshow.h"
-#include "photorecord.h"
+#include "load/photorecord.h"
 
 // The detail panel: one record's picture above a row of four fields with
 // its label, place, date and theme. The fields may be edited, but are

@@ -6,7 +6,7 @@
 
 #include <wx/listctrl.h>
 
-#include "photorecord.h"
+#include "load/photorecord.h"
 
 // The photo list: one label per row, scrolled vertically, several items
 // selectable, in the catalogue's order. It asks the catalogue for the

@@ -7,7 +7,7 @@
 #include "catalogue/path.h"
 #include "findwindow.h"
 #include "keyswindow.h"
-#include "phototools.h"
+#include "actions/phototools.h"
 
 ViewTools::ViewTools(wxFrame* frame, wxListCtrl* list, wxPhoto* panel, const Catalogue& photos,
                      FullScreenEntry& fullScreen)
@@ -115,7 +115,7 @@ bool ViewTools::use(PhotoTool tool)
         // old ones did, and a bitmap knows its pixels by that place.
         if (turnPicture(*photo, tool == PhotoTool::turnClockwise)) {
             view->dropPrepared();
-            view->setImage(&photo->image);
+            view->setImage(&photo->image, photo);
         }
         return true;
     case PhotoTool::copyPicture:

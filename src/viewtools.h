@@ -7,11 +7,11 @@
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 
-#include "fullscreenentry.h"
+#include "fullscreen/fullscreenentry.h"
 #include "load/readcatalogue.h"
 #include "photo.h"
-#include "phototools.h"
-#include "showinfolder.h"
+#include "actions/phototools.h"
+#include "actions/showinfolder.h"
 
 class FindWindow;
 

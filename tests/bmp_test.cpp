@@ -20,10 +20,10 @@
 #include <wx/mstream.h>
 
 #include "load/loadpicture.h"
-#include "picture/ani.h"
-#include "picture/bmp.h"
-#include "picture/ico.h"
-#include "picture/metadata.h"
+#include "picture/formats/ani.h"
+#include "picture/formats/bmp.h"
+#include "picture/formats/ico.h"
+#include "picture/metadata/metadata.h"
 #include "testutil.h"
 
 namespace {

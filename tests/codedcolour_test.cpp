@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "picture/codedcolour.h"
+#include "picture/colour/codedcolour.h"
 
 TEST(CodedColour, PrimariesToSrgbKeepWhiteAndMatchKnownMatrices)
 {

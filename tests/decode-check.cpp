@@ -21,8 +21,8 @@
 
 #include "load/loadpicture.h"
 #include "picture/handlers.h"
-#include "picture/metadata.h"
-#include "picture/sized.h"
+#include "picture/metadata/metadata.h"
+#include "picture/size/sized.h"
 
 namespace {
 

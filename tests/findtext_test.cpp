@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "findtext.h"
+#include "find/findtext.h"
 
 namespace {
 

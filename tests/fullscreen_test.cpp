@@ -9,8 +9,8 @@
 #include <wx/statusbr.h>
 #include <wx/uiaction.h>
 
-#include "fullscreenentry.h"
-#include "fullscreenlayout.h"
+#include "fullscreen/fullscreenentry.h"
+#include "fullscreen/fullscreenlayout.h"
 #include "main.h"
 #include "testutil.h"
 #include "windowmanager.h"

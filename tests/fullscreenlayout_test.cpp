@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "fullscreenlayout.h"
+#include "fullscreen/fullscreenlayout.h"
 #include "imageshow.h"
 
 namespace {

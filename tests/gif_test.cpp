@@ -17,9 +17,9 @@
 #include <wx/wfstream.h>
 
 #include "load/loadpicture.h"
-#include "photorecord.h"
+#include "load/photorecord.h"
 #include "picture/finish.h"
-#include "picture/gif.h"
+#include "picture/formats/gif.h"
 #include "picture/handlers.h"
 #include "testutil.h"
 

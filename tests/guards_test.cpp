@@ -22,11 +22,11 @@
 #include <wx/wfstream.h>
 
 #include "load/loadpicture.h"
-#include "photorecord.h"
+#include "load/photorecord.h"
 #include "picture/finish.h"
 #include "picture/handlers.h"
-#include "picture/libraryneed.h"
-#include "picture/sized.h"
+#include "picture/size/libraryneed.h"
+#include "picture/size/sized.h"
 #include "testutil.h"
 
 namespace {

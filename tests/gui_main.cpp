@@ -9,7 +9,7 @@
 #include <wx/log.h>
 
 #include "load/loadpicture.h"
-#include "photorecord.h"
+#include "load/photorecord.h"
 #include "picture/handlers.h"
 
 namespace {

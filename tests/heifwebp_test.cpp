@@ -25,7 +25,7 @@
 
 #include "load/loadpicture.h"
 #include "picture/handlers.h"
-#include "picture/codedcolour.h"
+#include "picture/colour/codedcolour.h"
 #include "testutil.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "fullscreen.h"
+#include "fullscreen/fullscreen.h"
 #include "imageshow.h"
 #include "testutil.h"
 

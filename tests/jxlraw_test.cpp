@@ -16,10 +16,10 @@
 #include <wx/image.h>
 #include <wx/wfstream.h>
 
-#include "photorecord.h"
-#include "picture/jxl.h"
-#include "picture/metadata.h"
-#include "picture/raw.h"
+#include "load/photorecord.h"
+#include "picture/formats/jxl.h"
+#include "picture/metadata/metadata.h"
+#include "picture/formats/raw.h"
 #include "testutil.h"
 
 namespace {

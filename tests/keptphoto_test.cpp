@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "keptphoto.h"
+#include "reload/keptphoto.h"
 
 namespace {
 

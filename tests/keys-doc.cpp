@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "keysdoc.h"
+#include "keys/keysdoc.h"
 
 static bool rewrite(const char* path, const char* begin, const char* end, const std::string& block)
 {

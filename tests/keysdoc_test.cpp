@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "keysdoc.h"
-#include "keytable.h"
+#include "keys/keysdoc.h"
+#include "keys/keytable.h"
 
 namespace {
 

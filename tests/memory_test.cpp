@@ -7,8 +7,8 @@
 
 #include "loadprogress.h"
 #include "memory/budget.h"
-#include "picture/libraryneed.h"
-#include "picture/picturelimit.h"
+#include "picture/size/libraryneed.h"
+#include "picture/size/picturelimit.h"
 
 #include <zlib.h>
 

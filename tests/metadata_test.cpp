@@ -12,11 +12,11 @@
 #include <lcms2.h>
 #include <zlib.h>
 
-#include "picture/colourprofile.h"
-#include "picture/exif.h"
-#include "picture/metadata.h"
-#include "picture/orientation.h"
-#include "picture/transparency.h"
+#include "picture/colour/colourprofile.h"
+#include "picture/metadata/exif.h"
+#include "picture/metadata/metadata.h"
+#include "picture/metadata/orientation.h"
+#include "picture/colour/transparency.h"
 #include "picture/warnings.h"
 
 namespace {

@@ -23,11 +23,11 @@
 
 #include "load/loadpicture.h"
 #include "picture/finish.h"
-#include "picture/metadata.h"
-#include "picture/pcx.h"
-#include "picture/pnm.h"
-#include "picture/tga.h"
-#include "picture/xpm.h"
+#include "picture/metadata/metadata.h"
+#include "picture/formats/pcx.h"
+#include "picture/formats/pnm.h"
+#include "picture/formats/tga.h"
+#include "picture/formats/xpm.h"
 #include "testutil.h"
 
 namespace {

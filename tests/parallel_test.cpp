@@ -16,7 +16,7 @@
 #include <wx/listctrl.h>
 #include <wx/uiaction.h>
 
-#include "backgroundfit.h"
+#include "bitmaps/backgroundfit.h"
 #include "load/readcatalogue.h"
 #include "main.h"
 #include "memory/budget.h"

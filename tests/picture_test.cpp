@@ -25,7 +25,7 @@
 
 #include "imageshow.h"
 #include "load/loadpicture.h"
-#include "photorecord.h"
+#include "load/photorecord.h"
 #include "picture/handlers.h"
 #include "testutil.h"
 #include "viewfixture.h"

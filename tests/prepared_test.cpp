@@ -188,4 +188,32 @@ TEST(PreparedBitmaps, AreFoundOnlyForThePictureAreaAndScaleTheyWereMadeFor)
     EXPECT_EQ(prepared.next(area, 1), nullptr);
 }
 
+// The cache both windows keep their bitmaps in: one bitmap a picture, the
+// oldest dropped for a new one beyond its capacity.
+TEST(BitmapCache, HoldsOneBitmapAPictureAndDropsTheOldestBeyondItsCapacity)
+{
+    const wxImage a = pattern(80, 60, 0), b = pattern(80, 60, 1), c = pattern(80, 60, 2);
+    const wxSize area(40, 30), wider(80, 45);
+    BitmapCache cache(2);
+    cache.store(&a, area, 1, fitBitmap(a, area, 1));
+    cache.store(&a, wider, 1, fitBitmap(a, wider, 1));   // replaces the first
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_EQ(cache.find(&a, area, 1), nullptr);
+    ASSERT_NE(cache.find(&a, wider, 1), nullptr);
+    EXPECT_EQ(cache.find(&a, wider, 1)->drawn, wxSize(60, 45));
+    EXPECT_EQ(cache.bytes(), size_t(60) * 45 * 7);   // three bytes a pixel as made, four as drawn
+
+    cache.store(&b, area, 1, fitBitmap(b, area, 1));
+    cache.store(&c, area, 1, fitBitmap(c, area, 1));   // a, the oldest, goes
+    EXPECT_EQ(cache.size(), 2u);
+    EXPECT_EQ(cache.find(&a, wider, 1), nullptr);
+    EXPECT_NE(cache.find(&b, area, 1), nullptr);
+    EXPECT_NE(cache.find(&c, area, 1), nullptr);
+
+    cache.keepOnly({&c});
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_EQ(cache.find(&b, area, 1), nullptr);
+    EXPECT_NE(cache.find(&c, area, 1), nullptr);
+}
+
 }

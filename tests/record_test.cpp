@@ -6,7 +6,7 @@
 #include <wx/wfstream.h>
 
 #include "load/loadpicture.h"
-#include "photorecord.h"
+#include "load/photorecord.h"
 #include "picture/handlers.h"
 #include "testutil.h"
 

@@ -7,7 +7,7 @@
 #include <wx/image.h>
 
 #include "imageshow.h"
-#include "picture/reduce.h"
+#include "picture/reduce/reduce.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <wx/init.h>
 
-#include "showinfolder.h"
+#include "actions/showinfolder.h"
 
 int main(int argc, char** argv)
 {

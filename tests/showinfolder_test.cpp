@@ -10,7 +10,7 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
-#include "showinfolder.h"
+#include "actions/showinfolder.h"
 
 namespace {
 

@@ -24,14 +24,14 @@
 #include <X11/extensions/XTest.h>
 
 #include "findwindow.h"
-#include "fullscreenentry.h"
+#include "fullscreen/fullscreenentry.h"
 #include "keyswindow.h"
-#include "keytable.h"
+#include "keys/keytable.h"
 #include "main.h"
 #include "testutil.h"
 #include "viewtools.h"
 #include "windowmanager.h"
-#include "zoomlayout.h"
+#include "zoom/zoomlayout.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 
 #include <wx/image.h>
 
-#include "fullscreenlayout.h"
+#include "fullscreen/fullscreenlayout.h"
 #include "imageshow.h"
-#include "phototools.h"
-#include "picture/reduce.h"
-#include "zoomedpart.h"
-#include "zoomlayout.h"
+#include "actions/phototools.h"
+#include "picture/reduce/reduce.h"
+#include "zoom/zoomedpart.h"
+#include "zoom/zoomlayout.h"
 
 namespace {
 

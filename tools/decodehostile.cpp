@@ -35,7 +35,10 @@ bool hostileMarker(int fd)
                 tellOutOfMemory();
                 std::abort();
             }
-            std::memset(p, 1, std::size_t{64} << 20);
+            // One byte a block: the address-space limit stops the loop at
+            // once, however busy the machine, and a helper without one would
+            // run into its wall-clock limit instead.
+            *static_cast<volatile char*>(p) = 1;
         }
     }
     if (std::strncmp(word, "open ", 5) == 0) {

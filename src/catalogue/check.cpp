@@ -31,14 +31,14 @@ struct Where
     int line = 0, column = 0;
 };
 
-// The fields in the reader's order: nom, img, lieu, date, theme.
-const char* const fieldNames[5] = {"nom", "img", "lieu", "date", "theme"};
+// The element names, in the order of photoFields.
+const char* const fieldNames[photoFieldCount] = {"nom", "img", "lieu", "date", "theme"};
 
 struct PhotoPlace
 {
     Where photo;
-    Where field[5];   // each field element's last start
-    bool has[5] = {false, false, false, false, false};
+    Where field[photoFieldCount];   // each field element's last start
+    bool has[photoFieldCount] = {};
 };
 
 struct Scan
@@ -76,7 +76,7 @@ void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char**)
         }
     } else if (s->depth == 3 && s->inPhoto) {
         // A field given twice keeps its last value.
-        for (int f = 0; f < 5; ++f) {
+        for (int f = 0; f < photoFieldCount; ++f) {
             if (std::strcmp(name, fieldNames[f]) == 0) {
                 s->photos.back().field[f] = s->here();
                 s->photos.back().has[f] = true;
@@ -279,7 +279,7 @@ CatalogueFault wrongDeclaration(const std::string& bytes, const std::vector<Phot
     wxString photo;
     for (size_t i = 0; i < places.size() && i < texts.size(); ++i)
         if (before(places[i].photo, {fault.line, fault.column}))
-            photo = photoPrefix(i, texts[i].fields[0]);
+            photo = photoPrefix(i, texts[i].nom);
     fault.what = photo + wxString::FromUTF8("le fichier se déclare en ") + encoding +
                  wxString::FromUTF8(", mais ses octets sont de l'UTF-8 : ") + quoted(meant) +
                  wxString::FromUTF8(" serait lu ") + quoted(read) +
@@ -328,28 +328,28 @@ std::vector<CatalogueFault> checkPhotos(const std::vector<PhotoTexts>& texts,
     // The catalogue's foreign folders, as the viewer's load finds them.
     std::vector<wxString> imgs(texts.size());
     std::transform(texts.begin(), texts.end(), imgs.begin(),
-                   [](const PhotoTexts& photo) { return photo.fields[1]; });
+                   [](const PhotoTexts& photo) { return photo.img; });
     const ForeignFolders foreign = foreignFoldersOf(imgs, folder);
 
     using FileId = std::pair<dev_t, ino_t>;
     std::map<FileId, size_t> listed;   // each file's first photo
     std::map<FileId, PictureVerdict> verdicts;
-    static const char* const fieldSaid[5] = {"le nom", "l'image", "le lieu", "la date",
+    static const char* const fieldSaid[photoFieldCount] = {"le nom", "l'image", "le lieu", "la date",
                                              "le thème"};
     for (size_t i = 0; i < texts.size() && i < places.size(); ++i) {
-        const wxString* f = texts[i].fields;
+        const PhotoTexts& f = texts[i];
         const PhotoPlace& place = places[i];
-        const wxString photo = photoPrefix(i, f[0]);
+        const wxString photo = photoPrefix(i, f.nom);
         const auto add = [&](const Where& at, const wxString& what, bool note) {
             faults.push_back({at.line, at.column, photo + what, note});
         };
 
         // A row of the list that shows nothing.
-        const Where labelAt = place.has[0] ? place.field[0] : place.photo;
-        if (f[0].empty())
+        const Where labelAt = place.has[fieldNom] ? place.field[fieldNom] : place.photo;
+        if (f.nom.empty())
             add(labelAt, wxString::FromUTF8("son nom est vide : sa ligne de la liste ne montre rien"),
                 false);
-        else if (f[0].find_first_not_of(" \t\r\n") == wxString::npos)
+        else if (f.nom.find_first_not_of(" \t\r\n") == wxString::npos)
             add(labelAt,
                 wxString::FromUTF8("son nom n'est fait que de blancs : sa ligne de la liste ne "
                                    "montre rien"),
@@ -358,10 +358,10 @@ std::vector<CatalogueFault> checkPhotos(const std::vector<PhotoTexts>& texts,
         // Fields carried over: the viewer's way, perhaps not the writer's.
         if (i > 0) {
             wxString carried;
-            for (int k = 0; k < 5; ++k)
-                if (!place.has[k] && !f[k].empty())
+            for (int k = 0; k < photoFieldCount; ++k)
+                if (!place.has[k] && !(f.*photoFields[k]).empty())
                     carried += (carried.empty() ? "" : ", ") + wxString::FromUTF8(fieldSaid[k]) +
-                               " " + quoted(f[k]);
+                               " " + quoted(f.*photoFields[k]);
             if (!carried.empty())
                 add(place.photo,
                     wxString::FromUTF8("elle reprend de la photo précédente ") + carried +
@@ -369,14 +369,14 @@ std::vector<CatalogueFault> checkPhotos(const std::vector<PhotoTexts>& texts,
                     true);
         }
 
-        const wxString& img = f[1];
-        const Where at = place.has[1] ? place.field[1] : place.photo;
+        const wxString& img = f.img;
+        const Where at = place.has[fieldImg] ? place.field[fieldImg] : place.photo;
         if (img.empty()) {
             add(at, wxString::FromUTF8("elle ne nomme aucune image"), false);
             continue;
         }
         const wxString inherited =
-            place.has[1] ? wxString() : wxString::FromUTF8(" (le nom vient de la photo précédente)");
+            place.has[fieldImg] ? wxString() : wxString::FromUTF8(" (le nom vient de la photo précédente)");
         const PictureLookup lookup = lookUpPicture(img, folder, foreign);
         if (!lookup.found) {
             wxString what;
@@ -396,7 +396,7 @@ std::vector<CatalogueFault> checkPhotos(const std::vector<PhotoTexts>& texts,
             add(at, what + inherited, false);
             continue;
         }
-        if (lookup.reading != PathReading::asWritten && place.has[1])
+        if (lookup.reading != PathReading::asWritten && place.has[fieldImg])
             add(at,
                 quoted(img) + wxString::FromUTF8(" ne nomme aucun fichier tel quel : le visualiseur "
                                                  "montre ") +
@@ -411,11 +411,11 @@ std::vector<CatalogueFault> checkPhotos(const std::vector<PhotoTexts>& texts,
         const FileId id{known ? info.st_dev : 0, known ? info.st_ino : 0};
         if (known) {
             const auto first = listed.emplace(id, i).first;
-            if (first->second != i && place.has[1])
+            if (first->second != i && place.has[fieldImg])
                 add(at,
                     wxString::Format(wxString::FromUTF8("le même fichier que la photo %zu, "),
                                      first->second + 1) +
-                        quoted(texts[first->second].fields[0]),
+                        quoted(texts[first->second].nom),
                     true);
         }
         if (!decode)

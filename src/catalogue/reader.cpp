@@ -62,13 +62,13 @@ private:
     // The element names, looked up once: _() converts its text and looks
     // it up at each call, and there are several calls for every element.
     const wxString photosName = _("photos"), photoName = _("photo");
-    const wxString fieldNames[5] = {_("nom"), _("img"), _("lieu"), _("date"), _("theme")};
+    const wxString fieldNames[photoFieldCount] = {_("nom"), _("img"), _("lieu"), _("date"), _("theme")};
     XML_Parser parser = nullptr;
     int depth = 0;
     bool tooDeep = false;
     bool rootIsPhotos = false;
     bool inPhoto = false;
-    wxString running[5];   // the texts carried from one photo to the next
+    PhotoTexts running;   // the texts carried from one photo to the next
     int field = -1;        // which field the open field element sets
     bool haveValue = false;
     wxString value;        // its first text or CDATA child
@@ -77,7 +77,7 @@ private:
 
 int CatalogueParser::fieldIndex(const wxString& name) const
 {
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < photoFieldCount; ++i)
         if (name == fieldNames[i])
             return i;
     return -1;
@@ -111,12 +111,10 @@ void XMLCALL CatalogueParser::onEnd(void* self, const XML_Char*)
 {
     auto* p = static_cast<CatalogueParser*>(self);
     if (p->depth == fieldDepth && p->inPhoto && p->field >= 0) {
-        p->running[p->field] = p->haveValue ? p->value : wxString();
+        p->running.*photoFields[p->field] = p->haveValue ? p->value : wxString();
         p->field = -1;
     } else if (p->depth == 2 && p->inPhoto) {
-        PhotoTexts entry;
-        std::copy(std::begin(p->running), std::end(p->running), std::begin(entry.fields));
-        p->photos.push_back(std::move(entry));
+        p->photos.push_back(p->running);
         p->inPhoto = false;
     }
     --p->depth;

@@ -12,11 +12,21 @@
 constexpr int maxCatalogueDepth = 10000;
 
 // The texts of each photo element, as the viewer gives them to its records
-// (nom, img, lieu, date, theme, carried over from one photo to the next).
+// (each carried over from one photo to the next when the next has none).
 struct PhotoTexts
 {
-    wxString fields[5];
+    wxString nom;     // the label
+    wxString img;     // the picture file's path, as written
+    wxString lieu;    // the place
+    wxString date;
+    wxString theme;
 };
+
+// The fields in the order of the tables of names kept beside them (the
+// element names, the check's French names): nom, img, lieu, date, theme.
+enum PhotoField { fieldNom, fieldImg, fieldLieu, fieldDate, fieldTheme, photoFieldCount };
+inline constexpr wxString PhotoTexts::*photoFields[photoFieldCount] = {
+    &PhotoTexts::nom, &PhotoTexts::img, &PhotoTexts::lieu, &PhotoTexts::date, &PhotoTexts::theme};
 
 // Whether a catalogue file of `size` bytes may be read and parsed with the
 // memory left; an empty check admits any size.

@@ -31,7 +31,7 @@
 #include "load/helpershared.h"
 #include "load/pictureblock.h"
 #include "memory/allocationwatch.h"
-#include "picture/picturelimit.h"
+#include "picture/size/picturelimit.h"
 #include "picture/serial.h"
 
 extern char** environ;
@@ -438,6 +438,8 @@ FileDecode inProcess(wxImage& image, wxFile& file, const std::function<bool(std:
         return true;
     });
     out.type = attempt.type;
+    out.width = attempt.need.width;
+    out.height = attempt.need.height;
     switch (attempt.result) {
     case DecodeAttempt::Result::noHandler:
         wxLogWarning(_("No handler found for image type."));
@@ -589,6 +591,10 @@ FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
             replay(in.reports());
             if (!in.ok())
                 return lost(false, watch);
+            if (known) {
+                out.width = width;
+                out.height = height;
+            }
             const std::uint64_t grant = std::max<std::uint64_t>(bytes, 1);
             const bool granted = admit(grant);
             if (granted) {

@@ -17,6 +17,9 @@ struct FileDecode
     PictureLoad outcome = PictureLoad::failed;
     wxBitmapType type = wxBITMAP_TYPE_INVALID;   // the claiming handler's, if any
     bool helperLost = false;   // the helper died, was killed or ran past a limit
+    // The picture's size as its header gives it (0 x 0 when not read).
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
 };
 
 // The one routine every picture is decoded through. Hands the open file

@@ -9,7 +9,7 @@
 #include "load/loadpicture.h"
 #include "picture/file.h"
 #include "picture/finish.h"
-#include "picture/picturelimit.h"
+#include "picture/size/picturelimit.h"
 #include "picture/warnings.h"
 
 DecodeAttempt decodeOpenFile(wxImage& image, wxFile& file,

@@ -6,7 +6,7 @@
 #include <wx/file.h>
 #include <wx/image.h>
 
-#include "picture/sized.h"
+#include "picture/size/sized.h"
 
 // What the decoding of one open picture file came to, before the memory
 // watch of the process that asked for it has its say.

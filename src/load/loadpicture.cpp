@@ -10,8 +10,8 @@
 #include "catalogue/path.h"
 #include "load/decodeclient.h"
 #include "memory/grants.h"
-#include "picture/libraryneed.h"
-#include "picture/sized.h"
+#include "picture/size/libraryneed.h"
+#include "picture/size/sized.h"
 
 DecodeNeed decodeNeed(wxImageHandler* handler, PictureFile& picture, uint64_t length)
 {
@@ -37,7 +37,7 @@ PictureLoad loadPicture(wxImage& image, const wxString& img, wxString* found)
 }
 
 PictureLoad loadPicture(wxImage& image, const wxString& img, const ForeignFolders& foreign,
-                        wxString* found)
+                        wxString* found, PictureHold* hold)
 {
     const wxString path = resolvePicturePath(img, wxString(), foreign);   // as its catalogue meant it
     // wxFileExists is false for directories, FIFOs and devices too, so the
@@ -51,8 +51,12 @@ PictureLoad loadPicture(wxImage& image, const wxString& img, const ForeignFolder
 
     // Opened as wxFileInputStream opens it, with its report when it cannot.
     wxFile file(path);
-    if (file.IsOpened())
-        return decodePictureFile(image, file, path, admitPicture).outcome;
+    if (file.IsOpened()) {
+        const PictureLoad outcome = decodePictureFile(image, file, path, admitPicture).outcome;
+        if (hold && outcome == PictureLoad::decoded && !holdWithin(image, *hold))
+            return PictureLoad::noMemory;
+        return outcome;
+    }
     wxLogWarning(_("No handler found for image type."));
     return PictureLoad::failed;
 }

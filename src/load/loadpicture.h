@@ -7,8 +7,9 @@
 #include <wx/string.h>
 
 #include "catalogue/foreignfolders.h"
+#include "load/holding.h"
 #include "picture/file.h"
-#include "picture/sized.h"
+#include "picture/size/sized.h"
 
 // What became of a picture file.
 enum class PictureLoad
@@ -30,9 +31,11 @@ DecodeNeed decodeNeed(wxImageHandler* handler, PictureFile& picture, std::uint64
 // there. Reports, through the log, a missing file (error) or content no
 // handler recognises (warning). `path` is read as its catalogue meant it
 // (resolvePicturePath), with `foreign` the catalogue's foreign folders; the
-// file found for it goes to `found`.
+// file found for it goes to `found`. With `hold`, the decoded picture is
+// held within its box (holdWithin); without memory for that, it is left
+// out as for a grant refused.
 PictureLoad loadPicture(wxImage& image, const wxString& path, const ForeignFolders& foreign,
-                        wxString* found = nullptr);
+                        wxString* found = nullptr, PictureHold* hold = nullptr);
 
 // The same for a catalogue of this one picture.
 PictureLoad loadPicture(wxImage& image, const wxString& path, wxString* found = nullptr);

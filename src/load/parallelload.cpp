@@ -12,8 +12,8 @@
 #include "memory/budget.h"
 
 ParallelDecoder::ParallelDecoder(std::vector<wxString> paths, const ForeignFolders& foreign,
-                                 std::size_t threads)
-    : paths(std::move(paths)), foreign(foreign), grants(MemoryBudget::process()), ahead(2 * threads),
+                                 std::size_t threads, std::vector<HoldBox> within)
+    : paths(std::move(paths)), foreign(foreign), within(std::move(within)), grants(MemoryBudget::process()), ahead(2 * threads),
       done(this->paths.size()), ready(this->paths.size(), false)
 {
     // Pictures under 32 MB, the most the C library allows here, come from
@@ -103,7 +103,9 @@ void ParallelDecoder::work()
             // while it runs, dropped when it ran out of memory.
             const DecodeLog log;
             const DecodeWait wait([this] { return !abandon.load(); });
-            picture->outcome = loadPicture(picture->image, paths[index], foreign, &picture->path);
+            PictureHold hold{index < within.size() ? within[index] : HoldBox(), wxSize()};
+            picture->outcome = loadPicture(picture->image, paths[index], foreign, &picture->path, &hold);
+            picture->full = hold.full;
             abandoned = wait.abandoned();
         } catch (const std::bad_alloc&) {
             picture->image.Destroy();

@@ -15,6 +15,7 @@
 #include <wx/string.h>
 
 #include "catalogue/foreignfolders.h"
+#include "load/holding.h"
 #include "load/loadpicture.h"
 #include "load/reportqueue.h"
 #include "memory/grants.h"
@@ -27,6 +28,7 @@ struct DecodedPicture
     PictureLoad outcome = PictureLoad::failed;
     ReportQueue reports;
     wxString path;   // the file found, as loadPicture tells it
+    wxSize full;     // its decoded size when it was held reduced (PictureHold)
 };
 
 // Decodes a catalogue's pictures on several threads at once, begun in
@@ -41,8 +43,10 @@ class ParallelDecoder
 {
 public:
     // `paths` are the pictures' img texts, each the decoder's own copy;
-    // `foreign`, the catalogue's foreign folders, only read meanwhile.
-    ParallelDecoder(std::vector<wxString> paths, const ForeignFolders& foreign, std::size_t threads);
+    // `foreign`, the catalogue's foreign folders, only read meanwhile;
+    // `within`, when not empty, the box each picture is held within.
+    ParallelDecoder(std::vector<wxString> paths, const ForeignFolders& foreign, std::size_t threads,
+                    std::vector<HoldBox> within = {});
     ~ParallelDecoder();   // stops and waits for the pictures in hand
     ParallelDecoder(const ParallelDecoder&) = delete;
     ParallelDecoder& operator=(const ParallelDecoder&) = delete;
@@ -70,6 +74,7 @@ private:
 
     const std::vector<wxString> paths;
     const ForeignFolders& foreign;
+    const std::vector<HoldBox> within;
     OrderedGrants grants;
     std::mutex mutex;
     std::condition_variable finished;   // a picture decoded

@@ -10,6 +10,7 @@
 #include "catalogue/path.h"
 #include "catalogue/reader.h"
 #include "load/decodeclient.h"
+#include "load/holding.h"
 #include "load/loadpicture.h"
 #include "load/parallelload.h"
 #include "load/threads.h"
@@ -39,16 +40,16 @@ static void readDecoded(std::vector<PhotoTexts>& photos, ParallelDecoder& decode
                         const LoadWaiting& waiting)
 {
     const size_t total = photos.size();
-    size_t noMemory = 0, stopped = 0;
+    size_t noMemory = 0, stopped = 0, held = 0;
     bool stopping = false;
     for (size_t i = 0; i < total; ++i) {
-        const wxString* f = photos[i].fields;
-        if (!stopping && observer && !observer(i, total, f[0])) {
+        const PhotoTexts& f = photos[i];
+        if (!stopping && observer && !observer(i, total, f.nom)) {
             stopping = true;
             decoder.stop();
         }
-        auto photo = std::make_unique<Photo>(int(i), f[0], f[2], f[3], f[4]);
-        photo->img = f[1];
+        auto photo = std::make_unique<Photo>(int(i), f.nom, f.lieu, f.date, f.theme);
+        photo->img = f.img;
         // While a picture takes long, the progress window stays alive and
         // may stop the load.
         const auto whileWaiting = [&] {
@@ -62,18 +63,20 @@ static void readDecoded(std::vector<PhotoTexts>& photos, ParallelDecoder& decode
             photo->image = decoded->image;
             // A copy of its own: the worker's string is not shared with this thread.
             photo->path = wxString(decoded->path.wc_str());
+            held += recordHold(*photo, decoded->full) ? 1 : 0;
             if (decoded->outcome == PictureLoad::noMemory) {
                 ++noMemory;
                 wxLogVerbose(_("Photo %zu ('%s'): its picture '%s' was not loaded for lack of memory."),
-                             i + 1, f[0], decoder.path(i));
+                             i + 1, f.nom, decoder.path(i));
             }
         } else {
             ++stopped;
         }
         catalogue.push_back(std::move(photo));
-        for (wxString& text : photos[i].fields)
-            wxString().swap(text);
+        for (wxString PhotoTexts::*field : photoFields)
+            wxString().swap(photos[i].*field);
     }
+    reportHeld(held, total);
     reportUnloaded(noMemory, stopped, total);
 }
 
@@ -95,9 +98,8 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
     // Paths of another machine are read by the whole catalogue's evidence.
     std::vector<wxString> imgs(total);
     std::transform(photos.begin(), photos.end(), imgs.begin(),
-                   [](const PhotoTexts& photo) { return photo.fields[1]; });
+                   [](const PhotoTexts& photo) { return photo.img; });
     const ForeignFolders foreign = foreignFoldersOf(imgs);
-    std::vector<wxString>().swap(imgs);
     // Decoded in the helpers, a load's pictures come from the C library's
     // heap up to 32 MB on one thread as on several (ParallelDecoder): a
     // mapping each would round each up to its pages, and the photos left
@@ -106,14 +108,17 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
         mallopt(M_MMAP_THRESHOLD, 32 << 20);
     const size_t threads =
         threadsWithin(std::min(loadThreads(), total), systemMemoryRoom(), MemoryBudget::reserve);
+    // What each picture is held within, from the whole catalogue's headers.
+    std::vector<HoldBox> within = planLoadHolding(imgs, foreign, std::max<size_t>(threads, 1));
+    std::vector<wxString>().swap(imgs);
     if (threads > 1) {
         // The workers' copies of the paths: a text is never read by two
         // threads. The record keeps the GUI thread's.
         std::vector<wxString> paths(total);
         std::transform(photos.begin(), photos.end(), paths.begin(),
-                       [](const PhotoTexts& photo) { return wxString(photo.fields[1].wc_str()); });
+                       [](const PhotoTexts& photo) { return wxString(photo.img.wc_str()); });
         startDecodeHelpers(threads);
-        ParallelDecoder decoder(std::move(paths), foreign, threads);
+        ParallelDecoder decoder(std::move(paths), foreign, threads, within);
         if (decoder.threads() != 0) {
             readDecoded(photos, decoder, decodeLog, catalogue, observer, waiting);
             endIdleDecodeHelpers();
@@ -126,29 +131,32 @@ bool readCatalogue(const wxString& path, Catalogue& catalogue, const LoadObserve
     // One at a time. Each photo's texts are copied into its record and
     // given back at once, so that they are not held twice while the
     // pictures are decoded.
-    size_t noMemory = 0, stopped = 0;
+    size_t noMemory = 0, stopped = 0, held = 0;
     for (size_t i = 0; i < total; ++i) {
-        const wxString* f = photos[i].fields;
-        if (stopped == 0 && observer && !observer(i, total, f[0]))
+        const PhotoTexts& f = photos[i];
+        if (stopped == 0 && observer && !observer(i, total, f.nom))
             stopped = total - i;
-        auto photo = std::make_unique<Photo>(int(i), f[0], f[2], f[3], f[4]);
-        photo->img = f[1];
+        auto photo = std::make_unique<Photo>(int(i), f.nom, f.lieu, f.date, f.theme);
+        photo->img = f.img;
         // While its picture takes long, the progress window stays alive and
         // may stop the load there: that picture is given up too.
         const DecodeWait wait([&] { return !waiting || waiting(); });
-        if (stopped == 0 && loadPicture(photo->image, f[1], foreign, &photo->path) == PictureLoad::noMemory) {
+        PictureHold hold{within[i], wxSize()};
+        if (stopped == 0 && loadPicture(photo->image, f.img, foreign, &photo->path, &hold) == PictureLoad::noMemory) {
             ++noMemory;
             // The summary below counts it; which photo it was is told here,
             // for whoever asks the log for details.
             wxLogVerbose(_("Photo %zu ('%s'): its picture '%s' was not loaded for lack of memory."),
-                         i + 1, f[0], f[1]);
+                         i + 1, f.nom, f.img);
         }
         if (wait.abandoned())
             stopped = total - i;
+        held += recordHold(*photo, hold.full) ? 1 : 0;
         catalogue.push_back(std::move(photo));
-        for (wxString& text : photos[i].fields)
-            wxString().swap(text);
+        for (wxString PhotoTexts::*field : photoFields)
+            wxString().swap(photos[i].*field);
     }
+    reportHeld(held, total);
     reportUnloaded(noMemory, stopped, total);
     endIdleDecodeHelpers();
     return true;

@@ -7,7 +7,7 @@
 
 #include <wx/string.h>
 
-#include "photorecord.h"
+#include "load/photorecord.h"
 
 // The photos of the catalogue in document order: index = list item = id.
 using Catalogue = std::vector<std::unique_ptr<Photo>>;

@@ -30,12 +30,20 @@ uint64_t MemoryRoom::least() const
     return std::min({system, cgroup, addressSpace});
 }
 
-MemoryReserve reserveIn(const MemoryRoom& room, const MemoryReserve& base)
+MemoryReserve reserveIn(const MemoryRoom& room, const MemoryReserve& base, bool partlyReduced)
 {
     if (room.limited())
         return base;
-    const uint64_t desktop = std::max(uint64_t{1} << 30, room.physical / 10);
+    const uint64_t desktop =
+        std::max({uint64_t{1} << 30, room.physical / 10, partlyReduced ? room.physical / 4 : 0});
     return {std::max(base.memory, desktop), base.addressSpace};
+}
+
+uint64_t roomLeft(const MemoryRoom& room, const MemoryReserve& reserve)
+{
+    auto beyond = [](uint64_t figure, uint64_t kept) { return figure > kept ? figure - kept : 0; };
+    return std::min(beyond(std::min(room.system, room.cgroup), reserve.memory),
+                    beyond(room.addressSpace, reserve.addressSpace));
 }
 
 bool pictureFits(const MemoryRoom& room, uint64_t need, const MemoryReserve& reserve)
@@ -276,13 +284,13 @@ bool MemoryBudget::admit(uint64_t need)
                                 ? MemoryRoom::unlimited
                                 : 2 * need + (uint64_t{32} << 20);
     if (!haveRoom || now - readAt > std::chrono::milliseconds(100) ||
-        !pictureFits(less(room, taken), margin, reserveIn(room, reserve))) {
+        !pictureFits(less(room, taken), margin, reserveIn(room, reserve, partlyReduced))) {
         room = read();
         taken = stillRunning;
         readAt = now;
         haveRoom = true;
     }
-    if (!pictureFits(less(room, taken), need, reserveIn(room, reserve)))
+    if (!pictureFits(less(room, taken), need, reserveIn(room, reserve, partlyReduced)))
         return false;
     taken = taken > MemoryRoom::unlimited - need ? MemoryRoom::unlimited : taken + need;
     return true;

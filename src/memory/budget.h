@@ -34,8 +34,14 @@ struct MemoryReserve
 // The reserve kept in `room`: under a limit of the process's own, `base`;
 // with none, the process would take the machine's free memory down to that
 // reserve and leave the rest of the desktop nothing, so of memory at least
-// max(1 GiB, 10 % of the machine's memory) is kept.
-MemoryReserve reserveIn(const MemoryRoom& room, const MemoryReserve& base);
+// max(1 GiB, 10 % of the machine's memory) is kept, and a quarter of it
+// when the catalogue is held `partlyReduced` (some pictures at the screen's
+// size): that load takes all the room it is given, for as long as it runs.
+MemoryReserve reserveIn(const MemoryRoom& room, const MemoryReserve& base, bool partlyReduced = false);
+
+// What pictures may still take in `room` with `reserve` kept: the least of
+// its memory and address-space figures beyond their reserves.
+uint64_t roomLeft(const MemoryRoom& room, const MemoryReserve& reserve);
 
 // Whether a picture that needs `need` bytes may be decoded in `room` and
 // still leave the reserve for everything else.
@@ -88,6 +94,13 @@ public:
     // not depend on the thread count. Given back to the figures read.
     void setUncountedAddressSpace(uint64_t bytes) { uncounted = bytes; }
 
+    // The figures as they are now, from the same source (the load's plan).
+    MemoryRoom current() { return read(); }
+
+    // Whether the catalogue being loaded is held partly reduced, which
+    // keeps more for the desktop (reserveIn).
+    void setPartlyReduced(bool reduced) { partlyReduced = reduced; }
+
 private:
     MemoryRoom read();
 
@@ -98,6 +111,7 @@ private:
     uint64_t taken = 0;
     uint64_t stillRunning = 0;
     uint64_t uncounted = 0;
+    bool partlyReduced = false;
     Clock::time_point readAt;
 };
 

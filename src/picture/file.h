@@ -9,7 +9,7 @@
 #include <wx/gdicmn.h>
 #include <wx/stream.h>
 
-#include "picture/metadata.h"
+#include "picture/metadata/metadata.h"
 
 // The picture file under the decoders' buffer, standing for a
 // wxFileInputStream: the same bytes, positions, length and failures, for

@@ -1,11 +1,11 @@
 #include "picture/finish.h"
 
-#include "picture/colourprofile.h"
-#include "picture/fixes.h"
-#include "picture/metadata.h"
-#include "picture/orientation.h"
-#include "picture/tiffmetadata.h"
-#include "picture/transparency.h"
+#include "picture/colour/colourprofile.h"
+#include "picture/colour/fixes.h"
+#include "picture/metadata/metadata.h"
+#include "picture/metadata/orientation.h"
+#include "picture/metadata/tiffmetadata.h"
+#include "picture/colour/transparency.h"
 
 void finishPicture(wxImage& image, int fd, wxBitmapType type)
 {

@@ -3,20 +3,20 @@
 #include <wx/image.h>
 #include <wx/utils.h>
 
-#include "picture/ani.h"
-#include "picture/avif.h"
-#include "picture/bmp.h"
-#include "picture/gif.h"
-#include "picture/heif.h"
-#include "picture/ico.h"
-#include "picture/jxl.h"
-#include "picture/pcx.h"
-#include "picture/pnm.h"
-#include "picture/raw.h"
-#include "picture/tga.h"
+#include "picture/formats/ani.h"
+#include "picture/formats/avif.h"
+#include "picture/formats/bmp.h"
+#include "picture/formats/gif.h"
+#include "picture/formats/heif.h"
+#include "picture/formats/ico.h"
+#include "picture/formats/jxl.h"
+#include "picture/formats/pcx.h"
+#include "picture/formats/pnm.h"
+#include "picture/formats/raw.h"
+#include "picture/formats/tga.h"
 #include "picture/warnings.h"
-#include "picture/webp.h"
-#include "picture/xpm.h"
+#include "picture/formats/webp.h"
+#include "picture/formats/xpm.h"
 
 void registerImageHandlers()
 {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "exif_bytes.h"
-#include "picture/exif.h"
+#include "picture/metadata/exif.h"
 
 namespace {
 

@@ -1,0 +1,84 @@
+#include "load/holding.h"
+
+#include <new>
+
+#include <wx/filefn.h>
+#include <wx/log.h>
+
+#include "load/picturesizes.h"
+#include "memory/budget.h"
+#include "load/photorecord.h"
+#include "picture/reduce/reduce.h"
+
+namespace {
+HoldBox screen = leastHoldBox;
+}
+
+void setHoldScreen(const HoldBox& largest)
+{
+    screen = holdBoxFor(largest);
+}
+
+HoldBox holdScreen()
+{
+    return screen;
+}
+
+std::vector<HoldBox> planLoadHolding(const std::vector<wxString>& imgs, const ForeignFolders& foreign,
+                                     std::size_t threads)
+{
+    std::vector<HoldBox> within(imgs.size());
+    if (imgs.empty())
+        return within;
+    const std::vector<SizedPicture> sizes = readPictureSizes(imgs, foreign, threads);
+    MemoryBudget& budget = MemoryBudget::process();
+    const MemoryRoom room = budget.current();
+    const HoldPlan plan = planHolding(sizes, screen, roomLeft(room, reserveIn(room, MemoryBudget::reserve)),
+                                      roomLeft(room, reserveIn(room, MemoryBudget::reserve, true)));
+    budget.setPartlyReduced(plan.reducedCount != 0);
+    for (std::size_t i = 0; i < within.size(); ++i)
+        if (plan.reduced[i])
+            within[i] = screen;
+    return within;
+}
+
+bool holdWithin(wxImage& image, PictureHold& hold)
+{
+    if (hold.within.empty() || !image.IsOk())
+        return true;
+    const wxSize full = image.GetSize();
+    const HoldBox held = heldSize(std::uint32_t(full.x), std::uint32_t(full.y), hold.within);
+    if (held.width == std::uint32_t(full.x) && held.height == std::uint32_t(full.y))
+        return true;
+    try {
+        wxImage reduced = reducedCopy(image, int(held.width), int(held.height), 1);
+        if (!reduced.IsOk()) {
+            image.Destroy();
+            return false;
+        }
+        image = reduced;
+    } catch (const std::bad_alloc&) {
+        image.Destroy();
+        return false;
+    }
+    hold.full = full;
+    return true;
+}
+
+bool recordHold(Photo& photo, const wxSize& full)
+{
+    if (full == wxSize())
+        return false;
+    photo.fullSize = full;
+    photo.fileTime = wxFileModificationTime(photo.path);
+    return true;
+}
+
+void reportHeld(std::size_t held, std::size_t total)
+{
+    if (held == 0)
+        return;
+    wxLogMessage(held == 1 ? wxString(L"%zu photo sur %zu est gardée à la taille de l'écran, faute de mémoire pour sa taille réelle")
+                           : wxString(L"%zu photos sur %zu sont gardées à la taille de l'écran, faute de mémoire pour leur taille réelle"),
+                 held, total);
+}

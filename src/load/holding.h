@@ -1,0 +1,59 @@
+#ifndef PHOTOVIEWER_LOAD_HOLDING_H
+#define PHOTOVIEWER_LOAD_HOLDING_H
+
+#include <cstddef>
+#include <vector>
+
+#include <wx/gdicmn.h>
+#include <wx/image.h>
+#include <wx/string.h>
+
+#include "catalogue/foreignfolders.h"
+#include "load/holdplan.h"
+
+// How a load holds a catalogue that may not fit in memory at full size:
+// the plan made from the pictures' headers before any is decoded, and the
+// reduction of each picture held at the screen's size once it is decoded.
+
+// The largest screen's size, which a reduced picture is held within (at
+// least leastHoldBox): told by the windows before the load starts, since
+// the load knows no display; a test's own. leastHoldBox until told.
+void setHoldScreen(const HoldBox& screen);
+HoldBox holdScreen();
+
+// For each picture of the catalogue `imgs` (read as the load reads them,
+// `foreign` its foreign folders), the box it is held within, empty for
+// full size: planHolding over the headers' sizes (readPictureSizes on
+// `threads` threads), in the room the memory budget gives now. When some
+// are reduced, the budget keeps a quarter of the machine's memory for the
+// desktop from now on (MemoryBudget::setPartlyReduced); otherwise it is
+// left as it was.
+std::vector<HoldBox> planLoadHolding(const std::vector<wxString>& imgs, const ForeignFolders& foreign,
+                                     std::size_t threads);
+
+// What a picture is to be held within, and what became of it.
+struct PictureHold
+{
+    HoldBox within;   // empty: at full size
+    wxSize full;      // its size as decoded, when it was reduced; else 0 x 0
+};
+
+// Reduces `image` to its size within `hold.within` (heldSize), by the
+// framework's box average (reducedCopy, on this thread alone), when that
+// makes it smaller, and tells its decoded size in `hold.full`. False when
+// there is no memory for the reduced copy: the picture is then let go.
+bool holdWithin(wxImage& image, PictureHold& hold);
+
+class Photo;
+
+// Tells `photo` that its picture is held reduced from `full` (holdWithin's
+// hold.full), with its file's time; nothing when `full` is 0 x 0. Whether
+// it is held reduced.
+bool recordHold(Photo& photo, const wxSize& full);
+
+// The load's one report of the photos held at the screen's size: "312
+// photos sur 830 sont gardées à la taille de l'écran, faute de mémoire pour
+// leur taille réelle", none when there are none.
+void reportHeld(std::size_t held, std::size_t total);
+
+#endif
