@@ -11,7 +11,7 @@
 #include <avif/avif.h>
 #include <gtest/gtest.h>
 
-#include "picture/yuvrgb.h"
+#include "picture/colour/yuvrgb.h"
 
 namespace {
 
