@@ -51,6 +51,7 @@
 #include "load/checkpicture.h"
 #include "load/decodeclient.h"
 #include "memory/budget.h"
+#include "picture/formats/avif.h"
 #include "picture/metadata/exif.h"
 #include "picture/file.h"
 #include "picture/handlers.h"
@@ -347,13 +348,13 @@ Outcome examine(const std::string& path, const std::string& file, LogCollector& 
         date = jxlExifDate(bytes.data(), bytes.size());
     } else if (type == rawBitmapType) {
         date = rawDate(FileSource(fd), std::uint64_t(info.st_size));
-    } else if (type == heifBitmapType || type == webpBitmapType) {
+    } else if (type == heifBitmapType || type == avifBitmapType || type == webpBitmapType) {
         // The Exif data these containers hold in a block or chunk of their own.
         const FileSource source(fd);
         const std::uint64_t length = static_cast<std::uint64_t>(info.st_size);
-        const std::vector<unsigned char> tiff = type == heifBitmapType
-                                                    ? heifExif(source, length)
-                                                    : webpExif(source, length);
+        const std::vector<unsigned char> tiff = type == heifBitmapType   ? heifExif(source, length)
+                                                : type == avifBitmapType ? avifExif(source, length)
+                                                                         : webpExif(source, length);
         date = tiffDateTimeOriginal(tiff.data(), tiff.size());
     }
     return Outcome::picture;

@@ -4,6 +4,7 @@
 #include <wx/utils.h>
 
 #include "picture/formats/ani.h"
+#include "picture/formats/avif.h"
 #include "picture/formats/bmp.h"
 #include "picture/formats/gif.h"
 #include "picture/formats/heif.h"
@@ -33,6 +34,7 @@ void registerImageHandlers()
     installBenignWarningFilter();
     // Formats the framework does not read, each known by its own header.
     insertHeifHandler();
+    insertAvifHandler();        // AVIF through dav1d: before the HEIF reader
     insertWebpHandler();
     // Many camera raws are TIFF files: the TIFF reader leaves them to the
     // raw reader, which comes after the framework's own.

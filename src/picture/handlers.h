@@ -10,9 +10,10 @@
 // need), and a wxBitmapType of any higher value is undefined behaviour
 // (UndefinedBehaviorSanitizer stops on it). Each format has its own value,
 // given here only.
-constexpr wxBitmapType heifBitmapType = wxBitmapType(wxBITMAP_TYPE_ANY + 10);   // HEIF, HEIC, AVIF
+constexpr wxBitmapType heifBitmapType = wxBitmapType(wxBITMAP_TYPE_ANY + 10);   // HEIF, HEIC
 constexpr wxBitmapType webpBitmapType = wxBitmapType(wxBITMAP_TYPE_ANY + 11);   // WebP
 // wxBITMAP_TYPE_ANY + 12 and + 13 are for JPEG XL and camera RAW.
+constexpr wxBitmapType avifBitmapType = wxBitmapType(wxBITMAP_TYPE_ANY + 9);    // AVIF
 
 class wxImageHandler;
 // Puts `handler` in the framework's handler order right after its GIF
