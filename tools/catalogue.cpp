@@ -51,15 +51,10 @@
 #include "load/checkpicture.h"
 #include "load/decodeclient.h"
 #include "memory/budget.h"
-#include "picture/formats/avif.h"
-#include "picture/metadata/exif.h"
 #include "picture/file.h"
+#include "picture/formattable.h"
 #include "picture/handlers.h"
-#include "picture/formats/heif.h"
-#include "picture/formats/jxl.h"
 #include "picture/metadata/metadata.h"
-#include "picture/formats/raw.h"
-#include "picture/formats/webp.h"
 
 namespace {
 
@@ -212,23 +207,6 @@ enum class Outcome
     failed        // unreadable, undecodable or unlistable: reported
 };
 
-// The first `limit` bytes of a file, all of a smaller one.
-std::vector<unsigned char> fileHead(int fd, std::size_t limit)
-{
-    std::vector<unsigned char> head(limit);
-    std::size_t got = 0;
-    while (got < head.size()) {
-        const ssize_t n = pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    head.resize(got);
-    return head;
-}
-
 // The handler that claims the content of `stream`, as the viewer picks it.
 wxImageHandler* claimantOf(wxInputStream& stream)
 {
@@ -335,28 +313,10 @@ Outcome examine(const std::string& path, const std::string& file, LogCollector& 
         return Outcome::failed;
     }
 
-    const wxBitmapType type = result.type;
-    if (type == wxBITMAP_TYPE_JPEG) {
-        // The Exif segment comes after the start of image and at most an
-        // APP0 segment, each segment being under 64 KiB.
-        const std::vector<unsigned char> head = fileHead(fd, std::size_t{256} * 1024);
-        date = exifDateTimeOriginal(head.data(), head.size());
-    } else if (type == jxlBitmapType) {
-        // The Exif box may come anywhere among the boxes: the whole file,
-        // which was just decoded whole.
-        const std::vector<unsigned char> bytes = fileHead(fd, std::size_t(info.st_size));
-        date = jxlExifDate(bytes.data(), bytes.size());
-    } else if (type == rawBitmapType) {
-        date = rawDate(FileSource(fd), std::uint64_t(info.st_size));
-    } else if (type == heifBitmapType || type == avifBitmapType || type == webpBitmapType) {
-        // The Exif data these containers hold in a block or chunk of their own.
-        const FileSource source(fd);
-        const std::uint64_t length = static_cast<std::uint64_t>(info.st_size);
-        const std::vector<unsigned char> tiff = type == heifBitmapType   ? heifExif(source, length)
-                                                : type == avifBitmapType ? avifExif(source, length)
-                                                                         : webpExif(source, length);
-        date = tiffDateTimeOriginal(tiff.data(), tiff.size());
-    }
+    // The date the photo was taken, where its format keeps it.
+    const PictureFormat* format = formatOfType(result.type);
+    if (format && format->date)
+        date = format->date(FileSource(fd), std::uint64_t(info.st_size));
     return Outcome::picture;
 }
 

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "docs/docblock.h"   // the blocks they are written in
+
 // The key table (keytable.h) written for the README (Markdown tables, one
 // a place) and for the viewer's man page (roff, a subsection a place).
 std::string keysMarkdown();
@@ -16,14 +18,5 @@ extern const char* const markdownBegin;
 extern const char* const markdownEnd;
 extern const char* const manBegin;
 extern const char* const manEnd;
-
-// What lies between the line `begin` and the line `end` of `document`
-// (both lines left out); false when either is missing.
-bool blockBetween(const std::string& document, const std::string& begin, const std::string& end,
-                  std::string& block);
-
-// Replaces what lies between those lines with `block`; false when either is missing.
-bool replaceBlock(std::string& document, const std::string& begin, const std::string& end,
-                  const std::string& block);
 
 #endif

@@ -10,6 +10,8 @@
 #include <wx/log.h>
 #include <wx/translation.h>
 
+#include "picture/formattable.h"
+
 PictureFile::PictureFile(wxFile& file)
     : file(file)
 {
@@ -132,7 +134,8 @@ bool PictureFile::readHead()
 
 wxInputStream& decoderInput(wxBitmapType type, wxInputStream& buffered, wxInputStream& file)
 {
-    if (type != wxBITMAP_TYPE_TIFF)
+    const PictureFormat* format = formatOfType(type);
+    if (!format || !format->readsFile)
         return buffered;
     file.SeekI(0);
     return file;

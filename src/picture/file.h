@@ -63,8 +63,9 @@ private:
 // libtiff seeks to each strip, and the framework's buffer, refilled after
 // each seek, then hands the strip over sixteen bytes a read (562 532 reads,
 // 481 ms, for an uncompressed 2000 x 1500 TIFF; read from the file itself:
-// 29 reads, 20 ms). TIFF is read from the file, rewound; the other decoders
-// read forward in small pieces, which the buffer serves.
+// 29 reads, 20 ms). A format whose entry says so (TIFF) is read from the
+// file, rewound; the other decoders read forward in small pieces, which the
+// buffer serves.
 wxInputStream& decoderInput(wxBitmapType type, wxInputStream& buffered, wxInputStream& file);
 
 #endif

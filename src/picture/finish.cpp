@@ -1,11 +1,13 @@
 #include "picture/finish.h"
 
+#include <utility>
+
 #include "picture/colour/colourprofile.h"
 #include "picture/colour/fixes.h"
-#include "picture/metadata/metadata.h"
+#include "picture/colour/transparency.h"
+#include "picture/formattable.h"
 #include "picture/metadata/orientation.h"
 #include "picture/metadata/tiffmetadata.h"
-#include "picture/colour/transparency.h"
 
 void finishPicture(wxImage& image, int fd, wxBitmapType type)
 {
@@ -16,28 +18,37 @@ void finishPicture(wxImage& image, const ByteSource& file, int fd, wxBitmapType 
 {
     if (!image.IsOk())
         return;
-    PictureMetadata meta;
-    int orientation = 0;
-    switch (type) {
-    case wxBITMAP_TYPE_JPEG:
-        meta = readJpegMetadata(file);
-        orientation = meta.orientation;
-        break;
-    case wxBITMAP_TYPE_PNG:
-        meta = readPngMetadata(file);
-        break;
-    case wxBITMAP_TYPE_TIFF: {
-        TiffMetadata tiff = readTiffMetadata(fd);
-        if (tiff.premultipliedByDecoder)
-            unpremultiply(image);
-        meta.icc = std::move(tiff.icc);
-        orientation = tiffResidualOrientation(tiff.orientation);
-        break;
-    }
-    default:
-        break;
-    }
+    FinishingNeeds needs;
+    const PictureFormat* format = formatOfType(type);
+    if (format && format->finishing)
+        needs = format->finishing(image, file, fd);
     maskToAlpha(image);
-    convertToSrgb(image, meta);
-    applyOrientation(image, orientation);
+    convertToSrgb(image, needs.metadata);
+    applyOrientation(image, needs.orientation);
+}
+
+FinishingNeeds jpegFinishing(wxImage&, const ByteSource& file, int)
+{
+    FinishingNeeds needs;
+    needs.metadata = readJpegMetadata(file);
+    needs.orientation = needs.metadata.orientation;
+    return needs;
+}
+
+FinishingNeeds pngFinishing(wxImage&, const ByteSource& file, int)
+{
+    FinishingNeeds needs;
+    needs.metadata = readPngMetadata(file);
+    return needs;
+}
+
+FinishingNeeds tiffFinishing(wxImage& image, const ByteSource&, int fd)
+{
+    TiffMetadata tiff = readTiffMetadata(fd);
+    if (tiff.premultipliedByDecoder)
+        unpremultiply(image);
+    FinishingNeeds needs;
+    needs.metadata.icc = std::move(tiff.icc);
+    needs.orientation = tiffResidualOrientation(tiff.orientation);
+    return needs;
 }

@@ -1,5 +1,7 @@
 #include "picture/serial.h"
 
+#include "picture/formattable.h"
+
 std::recursive_mutex& libtiffLock()
 {
     static std::recursive_mutex lock;
@@ -8,7 +10,8 @@ std::recursive_mutex& libtiffLock()
 
 std::unique_lock<std::recursive_mutex> serialiseDecoding(wxBitmapType type)
 {
-    if (type == wxBITMAP_TYPE_TIFF)
-        return std::unique_lock<std::recursive_mutex>(libtiffLock());
+    const PictureFormat* format = formatOfType(type);
+    if (format && format->serial)
+        return std::unique_lock<std::recursive_mutex>(format->serial());
     return {};
 }

@@ -10,9 +10,10 @@
 // reader, so two TIFF pictures are never read at once.
 std::recursive_mutex& libtiffLock();
 
-// What must not run beside another decoding of the same kind: a lock held
-// for the decoding of a `type` picture, or none. The other readers keep
-// their state in the decoding itself and run side by side.
+// What must not run beside another decoding of the same kind: the lock that
+// the format table gives for the decoding of a `type` picture, or none.
+// The other readers keep their state in the decoding itself and run side
+// by side.
 std::unique_lock<std::recursive_mutex> serialiseDecoding(wxBitmapType type);
 
 #endif

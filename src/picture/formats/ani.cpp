@@ -9,7 +9,6 @@
 #include <wx/translation.h>
 
 #include "picture/formats/bytereader.h"
-#include "picture/handlers.h"
 #include "picture/formats/ico.h"
 
 namespace {
@@ -190,9 +189,4 @@ int AniHandler::DoGetImageCount(wxInputStream& stream)
     return readAll(stream, bytes) && walk(ByteReader(bytes.data(), bytes.size()), ani, false)
                ? ani.steps
                : wxNOT_FOUND;
-}
-
-void replaceAniHandler()
-{
-    replaceImageHandler(new AniHandler);
 }

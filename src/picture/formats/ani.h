@@ -27,7 +27,4 @@ protected:
     int DoGetImageCount(wxInputStream& stream) override;
 };
 
-// Puts an AniHandler in the place of the framework's ANI handler.
-void replaceAniHandler();
-
 #endif

@@ -16,7 +16,7 @@
 #include "picture/codecmessages.h"
 #include "picture/colour/codedcolour.h"
 #include "picture/colour/colourprofile.h"
-#include "picture/handlers.h"
+#include "picture/formattable.h"
 #include "picture/size/needarith.h"
 #include "picture/metadata/orientation.h"
 #include "picture/reduce/rows.h"
@@ -382,9 +382,4 @@ std::vector<unsigned char> avifExif(const ByteSource& file, std::uint64_t length
         exif.clear();
     }
     return exif;
-}
-
-void insertAvifHandler()
-{
-    insertImageHandler(new AvifHandler);
 }

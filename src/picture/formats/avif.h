@@ -38,8 +38,4 @@ protected:
 // when there is none or the file is damaged. Reads the container only.
 std::vector<unsigned char> avifExif(const ByteSource& file, std::uint64_t length);
 
-// Registers an AvifHandler where insertImageHandler puts it, once: ahead
-// of the HEIF reader, which would otherwise claim AVIF files too.
-void insertAvifHandler();
-
 #endif

@@ -12,7 +12,6 @@
 #include <wx/palette.h>
 #include <wx/translation.h>
 
-#include "picture/handlers.h"
 
 namespace {
 
@@ -636,9 +635,4 @@ bool BmpHandler::DoCanRead(wxInputStream& stream)
     unsigned char signature[2];
     stream.Read(signature, sizeof signature);
     return stream.LastRead() == sizeof signature && signature[0] == 'B' && signature[1] == 'M';
-}
-
-void replaceBmpHandler()
-{
-    replaceImageHandler(new BmpHandler);
 }

@@ -93,7 +93,4 @@ protected:
     bool DoCanRead(wxInputStream& stream) override;
 };
 
-// Puts a BmpHandler in the place of the framework's BMP handler.
-void replaceBmpHandler();
-
 #endif

@@ -1,6 +1,5 @@
 #include "picture/formats/gif.h"
 
-#include "picture/handlers.h"
 #include "picture/size/needarith.h"
 
 #include <algorithm>
@@ -453,9 +452,4 @@ int GifHandler::DoGetImageCount(wxInputStream& stream)
     while (findFrame(gif.get(), 0, ignored) == Found::Frame && skipImageData(gif.get()))
         ++frames;
     return frames;
-}
-
-void replaceGifHandler()
-{
-    replaceImageHandler(new GifHandler);
 }

@@ -27,8 +27,4 @@ protected:
     int DoGetImageCount(wxInputStream& stream) override;
 };
 
-// Puts a GifHandler in the place of the framework's GIF handler, in the same
-// position of the handler order.
-void replaceGifHandler();
-
 #endif

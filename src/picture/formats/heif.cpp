@@ -21,7 +21,7 @@
 #include "picture/codecmessages.h"
 #include "picture/colour/codedcolour.h"
 #include "picture/colour/colourprofile.h"
-#include "picture/handlers.h"
+#include "picture/formattable.h"
 #include "picture/formats/heifturn.h"
 #include "picture/formats/samplerow.h"
 #include "picture/metadata/orientation.h"
@@ -438,9 +438,4 @@ std::vector<unsigned char> heifExif(const ByteSource& file, std::uint64_t length
         return exif;
     exif.assign(block.begin() + 4 + std::ptrdiff_t(offset), block.end());
     return exif;
-}
-
-void insertHeifHandler()
-{
-    insertImageHandler(new HeifHandler);
 }

@@ -40,7 +40,4 @@ protected:
 // or the file is damaged. Reads the container only.
 std::vector<unsigned char> heifExif(const ByteSource& file, std::uint64_t length);
 
-// Registers a HeifHandler where insertImageHandler puts it, once.
-void insertHeifHandler();
-
 #endif

@@ -11,7 +11,6 @@
 #include <wx/translation.h>
 
 #include "picture/formats/bmp.h"
-#include "picture/handlers.h"
 
 namespace {
 
@@ -287,10 +286,4 @@ int IconHandler::DoGetImageCount(wxInputStream& stream)
     unsigned char head[6];
     stream.Read(head, sizeof head);
     return stream.LastRead() == sizeof head ? head[4] | head[5] << 8 : 0;
-}
-
-void replaceIconHandlers()
-{
-    replaceImageHandler(new IconHandler(wxBITMAP_TYPE_ICO));
-    replaceImageHandler(new IconHandler(wxBITMAP_TYPE_CUR));
 }

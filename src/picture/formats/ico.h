@@ -45,7 +45,4 @@ protected:
     int DoGetImageCount(wxInputStream& stream) override;
 };
 
-// Puts IconHandlers in the places of the framework's ICO and CUR handlers.
-void replaceIconHandlers();
-
 #endif

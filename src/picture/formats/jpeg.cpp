@@ -10,7 +10,6 @@
 #include <wx/log.h>
 #include <wx/translation.h>
 
-#include "picture/handlers.h"
 #include "picture/hugepages.h"
 #include "picture/size/libraryneed.h"
 
@@ -238,9 +237,4 @@ bool JpegHandler::LoadFile(wxImage* image, wxInputStream& stream, bool verbose, 
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     return true;
-}
-
-void replaceJpegHandler()
-{
-    replaceImageHandler(new JpegHandler);
 }

@@ -52,7 +52,4 @@ constexpr const char* jpegMinimumHeightOption = "PhotoviewerJpegMinimumHeight";
 unsigned jpegScaleForMinimum(std::uint32_t width, std::uint32_t height, std::uint32_t minWidth,
                              std::uint32_t minHeight);
 
-// Puts a JpegHandler in place of the framework's JPEG handler.
-void replaceJpegHandler();
-
 #endif

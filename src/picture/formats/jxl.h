@@ -8,13 +8,9 @@
 #include <wx/image.h>
 #include <wx/stream.h>
 
+#include "picture/formattable.h"   // jxlBitmapType
 #include "picture/metadata/metadata.h"
 #include "picture/size/sized.h"
-
-// The type the JPEG XL reader gives its pictures: the framework knows none.
-// Past wxBITMAP_TYPE_ANY (50), the enumeration holds values up to 63 only:
-// any higher one is undefined behaviour wherever a wxBitmapType is read.
-constexpr wxBitmapType jxlBitmapType = wxBitmapType(wxBITMAP_TYPE_ANY + 12);
 
 // Reads JPEG XL pictures (a bare codestream or the boxed container) with
 // libjxl: upright as the file's orientation says, alpha kept, 8 bits a

@@ -7,7 +7,6 @@
 #include <wx/log.h>
 #include <wx/translation.h>
 
-#include "picture/handlers.h"
 #include "picture/formats/headerpass.h"
 
 namespace {
@@ -229,9 +228,4 @@ bool PcxHandler::DoCanRead(wxInputStream& stream)
 {
     const int c = stream.GetC();
     return stream.LastRead() == 1 && c == 10;
-}
-
-void replacePcxHandler()
-{
-    replaceImageHandler(new PcxHandler);
 }

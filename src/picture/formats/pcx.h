@@ -58,7 +58,4 @@ protected:
     bool DoCanRead(wxInputStream& stream) override;
 };
 
-// Puts a PcxHandler in the place of the framework's PCX handler.
-void replacePcxHandler();
-
 #endif

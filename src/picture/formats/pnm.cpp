@@ -6,7 +6,6 @@
 #include <wx/log.h>
 #include <wx/translation.h>
 
-#include "picture/handlers.h"
 #include "picture/formats/headerpass.h"
 
 namespace {
@@ -295,9 +294,4 @@ bool PnmHandler::DoCanRead(wxInputStream& stream)
             }
         }
     }
-}
-
-void replacePnmHandler()
-{
-    replaceImageHandler(new PnmHandler);
 }

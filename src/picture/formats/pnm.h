@@ -58,7 +58,4 @@ protected:
     bool DoCanRead(wxInputStream& stream) override;
 };
 
-// Puts a PnmHandler in the place of the framework's PNM handler.
-void replacePnmHandler();
-
 #endif

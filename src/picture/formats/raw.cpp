@@ -18,7 +18,6 @@
 
 #include "picture/formats/bytereader.h"
 #include "picture/colour/colourprofile.h"
-#include "picture/handlers.h"
 #include "picture/metadata/orientation.h"
 
 namespace {
@@ -392,9 +391,9 @@ protected:
 
 }  // namespace
 
-void yieldCameraRawsFromTiff()
+wxImageHandler* newTiffHandlerLeavingRaws()
 {
-    replaceImageHandler(new TiffButRaws);
+    return new TiffButRaws;
 }
 
 bool isCameraRaw(const ByteSource& file, std::uint64_t)

@@ -8,12 +8,9 @@
 #include <wx/image.h>
 #include <wx/stream.h>
 
+#include "picture/formattable.h"   // rawBitmapType
 #include "picture/metadata/metadata.h"
 #include "picture/size/sized.h"
-
-// The type the camera raw reader gives its pictures: the framework knows
-// none. The last value the enumeration holds (see jxlBitmapType).
-constexpr wxBitmapType rawBitmapType = wxBitmapType(wxBITMAP_TYPE_ANY + 13);
 
 // Reads camera raw files (DNG, CR2, CR3, NEF, ARW, ORF, RW2, RAF, PEF) with
 // LibRaw: the camera's own full-size JPEG preview when it has one at least
@@ -21,7 +18,7 @@ constexpr wxBitmapType rawBitmapType = wxBitmapType(wxBITMAP_TYPE_ANY + 13);
 // damaged files), else LibRaw's development of the sensor's data (the
 // camera's white balance, sRGB, 8 bits), upright as the file says. Many
 // raws are TIFF files: it claims only what holds a camera's raw data, and
-// the TIFF reader leaves exactly those to it (yieldCameraRawsFromTiff), so
+// the TIFF reader leaves exactly those to it (newTiffHandlerLeavingRaws), so
 // that ordinary TIFF pictures still go to the TIFF reader. Writing is not
 // offered.
 //
@@ -43,10 +40,10 @@ protected:
     bool DoCanRead(wxInputStream& stream) override;
 };
 
-// Puts in the framework's TIFF handler's place one that leaves camera raws
-// (TIFF files many of them) to the RawHandler, wherever that comes in the
-// handler order; every other TIFF file it reads as before.
-void yieldCameraRawsFromTiff();
+// The framework's TIFF handler, but one that leaves camera raws (TIFF files
+// many of them) to the RawHandler, wherever that comes in the handler
+// order; every other TIFF file it reads as the framework's does.
+wxImageHandler* newTiffHandlerLeavingRaws();
 
 // Whether the file of `length` bytes read through `file` is a camera raw
 // this reader takes.

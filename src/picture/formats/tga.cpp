@@ -7,7 +7,6 @@
 #include <wx/log.h>
 #include <wx/palette.h>
 
-#include "picture/handlers.h"
 #include "picture/formats/headerpass.h"
 
 namespace {
@@ -305,9 +304,4 @@ bool TgaHandler::DoCanRead(wxInputStream& stream)
     stream.Read(bytes, sizeof bytes);
     ByteReader in(bytes, stream.LastRead());
     return readTgaHeader(in).claimed();
-}
-
-void replaceTgaHandler()
-{
-    replaceImageHandler(new TgaHandler);
 }

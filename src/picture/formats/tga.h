@@ -66,7 +66,4 @@ protected:
     bool DoCanRead(wxInputStream& stream) override;
 };
 
-// Puts a TgaHandler in the place of the framework's TGA handler.
-void replaceTgaHandler();
-
 #endif

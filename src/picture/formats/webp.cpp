@@ -14,7 +14,7 @@
 
 #include "picture/formats/bytereader.h"
 #include "picture/colour/colourprofile.h"
-#include "picture/handlers.h"
+#include "picture/formattable.h"
 
 namespace {
 
@@ -283,9 +283,4 @@ std::vector<unsigned char> webpExif(const ByteSource& file, std::uint64_t length
     if (exif.size() >= 6 && std::memcmp(exif.data(), "Exif\0\0", 6) == 0)
         exif.erase(exif.begin(), exif.begin() + 6);
     return exif;
-}
-
-void insertWebpHandler()
-{
-    insertImageHandler(new WebpHandler);
 }

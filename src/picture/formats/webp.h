@@ -33,7 +33,4 @@ protected:
 // when there is none or the file is damaged.
 std::vector<unsigned char> webpExif(const ByteSource& file, std::uint64_t length);
 
-// Registers a WebpHandler where insertImageHandler puts it, once.
-void insertWebpHandler();
-
 #endif

@@ -12,7 +12,6 @@
 #include <wx/palette.h>
 #include <wx/translation.h>
 
-#include "picture/handlers.h"
 #include "picture/formats/headerpass.h"
 #include "picture/formats/xpmcolours.h"
 
@@ -380,9 +379,4 @@ bool XpmHandler::DoCanRead(wxInputStream& stream)
     char head[9];
     stream.Read(head, sizeof head);
     return stream.LastRead() == sizeof head && std::memcmp(head, "/* XPM */", sizeof head) == 0;
-}
-
-void replaceXpmHandler()
-{
-    replaceImageHandler(new XpmHandler);
 }

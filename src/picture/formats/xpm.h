@@ -57,7 +57,4 @@ protected:
     bool DoCanRead(wxInputStream& stream) override;
 };
 
-// Puts an XpmHandler in the place of the framework's XPM handler.
-void replaceXpmHandler();
-
 #endif

@@ -1,11 +1,12 @@
 #include "picture/size/libraryneed.h"
 
+#include "picture/formattable.h"
+
 bool libraryNeed(wxBitmapType type, const ByteSource& file, std::uint64_t length, DecodeNeed& need)
 {
-    switch (type) {
-    case wxBITMAP_TYPE_JPEG: need = jpegNeed(file, length); return true;
-    case wxBITMAP_TYPE_PNG: need = pngNeed(file, length); return true;
-    case wxBITMAP_TYPE_TIFF: need = tiffNeed(file, length); return true;
-    default: return false;
-    }
+    const PictureFormat* format = formatOfType(type);
+    if (!format || !format->libraryNeed)
+        return false;
+    need = format->libraryNeed(file, length);
+    return true;
 }

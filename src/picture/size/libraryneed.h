@@ -26,8 +26,8 @@ DecodeNeed pngNeed(const ByteSource& file, std::uint64_t length);
 // its size, alpha, strips or tiles and planes, whatever types it uses.
 DecodeNeed tiffNeed(const ByteSource& file, std::uint64_t length);
 
-// The need of a file of `type` read by one of the above; false for the
-// other types.
+// The need of a file of `type` read by its format's library, as the format
+// table says; false for a format whose reader sizes its own pictures.
 bool libraryNeed(wxBitmapType type, const ByteSource& file, std::uint64_t length,
                  DecodeNeed& need);
 
