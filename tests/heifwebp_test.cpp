@@ -418,6 +418,63 @@ TEST_F(HeifWebpTest, PqAndHlgPicturesAreToneMappedToSrgb)
     }
 }
 
+// A deeper picture that its container mirrors (libheif mirrors only 8-bit
+// planes), alone or after a quarter turn: shown as the 8-bit file of the
+// same photo with the same boxes is shown by libheif's own turn, and as the
+// deeper file without them, turned by hand.
+TEST_F(HeifWebpTest, DeeperMirroredPicturesAreTurnedAsTheirContainerSays)
+{
+    ASSERT_TRUE(run(convert + " src.png -depth 16 src16.png"));
+    ASSERT_TRUE(run("heif-enc -q 85 -p preset=ultrafast src.png -o eight.heic"));
+    ASSERT_TRUE(run("heif-enc -b 10 -q 85 -p preset=ultrafast src16.png -o ten.heic"));
+    const std::string turn = "/usr/bin/python3 " PHOTOVIEWER_SOURCE_DIR "/tests/make-heif-turn.py ";
+    const struct
+    {
+        const char* name;
+        std::string boxes;     // make-heif-turn.py's, and avifenc's
+        std::string avifenc;
+        bool onItsSide;
+        bool leftRight;        // the mirror's exchange
+    } cases[] = {{"mirrored", "--imir 1", "--imir 1", false, true},
+                 {"turned then mirrored", "--irot 1 --imir 0", "--irot 1 --imir 0", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(run(turn + "eight.heic eight-t.heic " + c.boxes));
+        ASSERT_TRUE(run(turn + "ten.heic ten-t.heic " + c.boxes));
+        ASSERT_TRUE(run("rm -f t8.avif t10.avif p10.avif && avifenc -s 10 " + c.avifenc +
+                        " src.png t8.avif && avifenc -s 10 -d 10 " + c.avifenc +
+                        " src.png t10.avif && avifenc -s 10 -d 10 src.png p10.avif"));
+        const struct
+        {
+            const char* deep;
+            const char* plain;   // the same deeper picture, without the boxes
+            std::string eight;   // libheif's own turn of the 8-bit file: writes ref0.png
+        } files[] = {{"ten-t.heic", "ten.heic", "heif-convert eight-t.heic ref0.png"},
+                     {"t10.avif", "p10.avif", "heif-convert t8.avif ref0.png"}};
+        for (const auto& f : files) {
+            SCOPED_TRACE(f.deep);
+            ASSERT_TRUE(run("rm -f ref0.png && " + f.eight));
+            const wxImage eight = plainDecode("ref0.png");
+            LogCapture log;
+            wxImage got, plain;
+            EXPECT_EQ(loadPicture(got, f.deep), PictureLoad::decoded);
+            EXPECT_EQ(loadPicture(plain, f.plain), PictureLoad::decoded);
+            ASSERT_TRUE(got.IsOk() && plain.IsOk() && eight.IsOk()) << log.dump();
+            EXPECT_EQ(got.GetSize(), c.onItsSide ? wxSize(280, 420) : wxSize(420, 280));
+            const wxImage byHand = (c.onItsSide ? plain.Rotate90(false) : plain).Mirror(c.leftRight);
+            const Difference fromHand = compare(got, byHand);
+            EXPECT_LT(fromHand.mean, 0.01);
+            const Difference fromEight = compare(got, eight);
+            EXPECT_LT(fromEight.mean, meanTolerance);
+            EXPECT_LT(fromEight.over32, farTolerance);
+            EXPECT_LT(std::fabs(fromEight.bias), biasTolerance);
+            // Left unturned, or turned the other way, it would be far from both.
+            EXPECT_GT(compare(got, (c.onItsSide ? plain.Rotate90(false) : plain)).mean, 4 * meanTolerance);
+            EXPECT_TRUE(log.entries.empty()) << log.dump();
+        }
+    }
+}
+
 TEST_F(HeifWebpTest, DamagedAndTruncatedFilesGiveOneReportAndNoCrash)
 {
     ASSERT_TRUE(run("heif-enc -q 85 -p preset=ultrafast soft.png -o a.heic"));

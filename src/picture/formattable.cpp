@@ -7,6 +7,7 @@
 #include <wx/imagpng.h>
 
 #include "picture/formats/ani.h"
+#include "picture/formats/avif.h"
 #include "picture/formats/bmp.h"
 #include "picture/formats/gif.h"
 #include "picture/formats/heif.h"
@@ -70,7 +71,11 @@ const PictureFormat formats[] = {
      make<GifHandler>, wxBITMAP_TYPE_GIF, false, nullptr, nullptr, nullptr, nullptr},
     {"WebP", L"WebP", "libwebp",
      make<WebpHandler>, webpBitmapType, false, nullptr, nullptr, nullptr, webpPhotoDate},
-    {"HEIF, HEIC, AVIF", L"HEIF, HEIC, AVIF", "libheif",
+    // AVIF is an HEIF container too: its own reader, through dav1d, claims
+    // it first.
+    {"AVIF", L"AVIF", "libavif",
+     make<AvifHandler>, avifBitmapType, false, nullptr, nullptr, nullptr, avifPhotoDate},
+    {"HEIF, HEIC", L"HEIF, HEIC", "libheif",
      make<HeifHandler>, heifBitmapType, false, nullptr, nullptr, nullptr, heifPhotoDate},
     {"PNM", L"PNM", nullptr,
      make<PnmHandler>, wxBITMAP_TYPE_PNM, false, nullptr, nullptr, nullptr, nullptr},

@@ -16,9 +16,10 @@
 // one of its types, and within the values the enumeration can hold: with
 // no fixed underlying type they end at 63 (the six bits its enumerators
 // need), and a wxBitmapType of any higher value is undefined behaviour
-// (UndefinedBehaviorSanitizer stops on it). 51 to 59 are free. Each format
+// (UndefinedBehaviorSanitizer stops on it). 51 to 58 are free. Each format
 // has its own value, given here only.
-constexpr wxBitmapType heifBitmapType = wxBitmapType(wxBITMAP_TYPE_ANY + 10);   // HEIF, HEIC, AVIF
+constexpr wxBitmapType avifBitmapType = wxBitmapType(wxBITMAP_TYPE_ANY + 9);    // AVIF
+constexpr wxBitmapType heifBitmapType = wxBitmapType(wxBITMAP_TYPE_ANY + 10);   // HEIF, HEIC
 constexpr wxBitmapType webpBitmapType = wxBitmapType(wxBITMAP_TYPE_ANY + 11);   // WebP
 constexpr wxBitmapType jxlBitmapType = wxBitmapType(wxBITMAP_TYPE_ANY + 12);    // JPEG XL
 constexpr wxBitmapType rawBitmapType = wxBitmapType(wxBITMAP_TYPE_ANY + 13);    // camera raws

@@ -22,6 +22,9 @@
 #include "picture/colour/codedcolour.h"
 #include "picture/colour/colourprofile.h"
 #include "picture/formattable.h"
+#include "picture/formats/heifturn.h"
+#include "picture/formats/samplerow.h"
+#include "picture/metadata/orientation.h"
 #include "picture/reduce/rows.h"
 
 namespace {
@@ -227,62 +230,28 @@ Colour colourOf(const heif_image_handle* handle, const heif_image* image)
     return c;
 }
 
-// The decoded interleaved samples copied into the picture: 8-bit as they
-// are, deeper ones rounded to 8 bits, or through `transform`.
+// The decoded interleaved samples copied into the picture, over bands of
+// rows on several threads.
 void fill(wxImage& out, const unsigned char* data, int stride, bool deep, int bits, bool alpha,
           const CodedColourTransform* transform)
 {
     const std::size_t w = std::size_t(out.GetWidth());
     const std::size_t h = std::size_t(out.GetHeight());
-    const std::size_t channels = alpha ? 4 : 3;
     unsigned char* const rgb = out.GetData();
     unsigned char* const a = alpha ? out.GetAlpha() : nullptr;
-    const std::uint32_t top = (std::uint32_t{1} << bits) - 1;
     constexpr std::size_t perThread = std::size_t{1} << 20;
     parallelRows(h, std::max<std::size_t>(1, perThread / std::max<std::size_t>(w, 1)),
                  [&](std::size_t first, std::size_t last) {
-        std::vector<std::uint16_t> row(deep ? w * channels : 0);
-        for (std::size_t y = first; y < last; ++y) {
-            const unsigned char* in = data + y * std::size_t(stride);
-            unsigned char* o = rgb + y * w * 3;
-            unsigned char* oa = a ? a + y * w : nullptr;
-            if (deep) {
-                // Little-endian 16-bit samples, at any alignment.
-                for (std::size_t i = 0; i < w * channels; ++i)
-                    row[i] = std::uint16_t(in[2 * i] | in[2 * i + 1] << 8);
-                if (transform)
-                    transform->run(row.data(), channels, o, w);
-                for (std::size_t x = 0; x < w; ++x) {
-                    const std::uint16_t* s = row.data() + x * channels;
-                    const auto level = [top](std::uint32_t v) {
-                        return static_cast<unsigned char>((std::min(v, top) * 255 + top / 2) / top);
-                    };
-                    if (!transform) {
-                        o[3 * x] = level(s[0]);
-                        o[3 * x + 1] = level(s[1]);
-                        o[3 * x + 2] = level(s[2]);
-                    }
-                    if (oa)
-                        oa[x] = level(s[3]);
-                }
-            } else {
-                if (transform)
-                    transform->run(in, channels, o, w);
-                else if (!alpha)
-                    std::memcpy(o, in, w * 3);
-                else
-                    for (std::size_t x = 0; x < w; ++x)
-                        std::memcpy(o + 3 * x, in + 4 * x, 3);
-                if (oa)
-                    for (std::size_t x = 0; x < w; ++x)
-                        oa[x] = in[4 * x + 3];
-            }
-        }
+        std::vector<std::uint16_t> row(deep ? w * 4 : 0);
+        for (std::size_t y = first; y < last; ++y)
+            writeSampleRow(data + y * std::size_t(stride), w, deep, bits, alpha, transform,
+                           rgb + y * w * 3, a ? a + y * w : nullptr, row.data());
     });
 }
 
-// Decodes the primary image into `out`; false with libheif's error.
-bool decode(const heif_image_handle* handle, wxImage& out, heif_error& error)
+// Decodes the primary image into `out`, turned by the container's `turn`;
+// false with libheif's error.
+bool decode(const heif_image_handle* handle, const HeifTurn& turn, wxImage& out, heif_error& error)
 {
     const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
     const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle) > 8;
@@ -293,7 +262,12 @@ bool decode(const heif_image_handle* handle, wxImage& out, heif_error& error)
     const std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
     if (!options)
         throw std::bad_alloc();
-    options->ignore_transformations = 0;   // irot, imir and clap applied here, once
+    // irot, imir and clap applied by libheif, once; but libheif mirrors
+    // only 8-bit planes, so a deeper mirrored picture is decoded as stored
+    // and turned by the orientation step (its clean aperture, which no
+    // camera writes, left out).
+    const bool ownTurn = deep && turn.mirror >= 0;
+    options->ignore_transformations = ownTurn ? 1 : 0;
     options->convert_hdr_to_8bit = 0;      // rounded below, after any tone mapping
     heif_image* decoded = nullptr;
     {
@@ -338,6 +312,8 @@ bool decode(const heif_image_handle* handle, wxImage& out, heif_error& error)
         meta.icc = colour.icc;
         convertToSrgb(out, meta);
     }
+    if (ownTurn)
+        applyOrientation(out, orientationOfTurn(turn.quarters, turn.mirror));
     return true;
 }
 
@@ -430,7 +406,8 @@ bool HeifHandler::LoadFile(wxImage* image, wxInputStream& stream, bool verbose, 
         if (!p.ok())
             return fail(damageReport(p.error));
         heif_error error{};
-        if (!decode(p.handle.get(), *image, error))
+        const HeifTurn turn = heifPrimaryTurn(MemorySource(bytes.data(), bytes.size()), bytes.size());
+        if (!decode(p.handle.get(), turn, *image, error))
             return fail(damageReport(error));
         image->SetType(heifBitmapType);
         return true;

@@ -9,13 +9,15 @@
 
 #include "picture/size/sized.h"
 
-// Reads HEIF pictures (HEIC, AVIF and the other brands libheif decodes)
-// with libheif: the primary image, grids of tiles assembled, the
-// container's rotation and mirroring applied (by libheif, once: the Exif
-// orientation such files also hold describes the same turn), alpha kept,
-// deeper samples rounded to 8 bits, the colours brought to sRGB from the
-// file's ICC profile or its coded primaries and transfer. Claims its files
-// by their ftyp box, never by name.
+// Reads HEIF pictures (HEIC and the other brands libheif decodes; AVIF
+// files are the AvifHandler's, which comes first, though this one decodes
+// them too) with libheif: the primary image, grids of tiles assembled, the
+// container's rotation and mirroring applied (once: the Exif orientation
+// such files also hold describes the same turn; by libheif, but by the
+// orientation step for deeper pictures that are mirrored, which libheif
+// mirrors only at 8 bits), alpha kept, deeper samples rounded to 8 bits,
+// the colours brought to sRGB from the file's ICC profile or its coded
+// primaries and transfer. Claims its files by their ftyp box, never by name.
 class HeifHandler : public SizedImageHandler
 {
 public:

@@ -167,3 +167,12 @@ void applyOrientation(wxImage& image, int orientation)
     if (turnedAlpha)
         image.SetAlpha(turnedAlpha);
 }
+
+int orientationOfTurn(int quarters, int mirrorMode)
+{
+    // By the number of quarter turns anticlockwise: unmirrored, then with
+    // left and right swapped, then with top and bottom swapped afterwards.
+    static const int table[3][4] = {{1, 8, 3, 6}, {2, 7, 4, 5}, {4, 5, 2, 7}};
+    const int row = mirrorMode == 1 ? 1 : mirrorMode == 0 ? 2 : 0;
+    return table[row][((quarters % 4) + 4) % 4];
+}

@@ -14,4 +14,10 @@ void applyOrientation(wxImage& image, int orientation);
 // mirrored only.
 int tiffResidualOrientation(int orientation);
 
+// The Exif orientation of a HEIF container's turn: a rotation by
+// `quarters` quarter turns anticlockwise (irot), then a mirror (imir) by
+// its mode: 0 exchanges top and bottom, 1 left and right (Exif's 4 and 2),
+// any other value none.
+int orientationOfTurn(int quarters, int mirrorMode);
+
 #endif

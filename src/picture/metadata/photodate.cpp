@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "picture/metadata/exif.h"
+#include "picture/formats/avif.h"
 #include "picture/formats/heif.h"
 #include "picture/formats/jxl.h"
 #include "picture/formats/webp.h"
@@ -35,6 +36,12 @@ std::string jxlPhotoDate(const ByteSource& file, std::uint64_t length)
 std::string heifPhotoDate(const ByteSource& file, std::uint64_t length)
 {
     const std::vector<unsigned char> tiff = heifExif(file, length);
+    return tiffDateTimeOriginal(tiff.data(), tiff.size());
+}
+
+std::string avifPhotoDate(const ByteSource& file, std::uint64_t length)
+{
+    const std::vector<unsigned char> tiff = avifExif(file, length);
     return tiffDateTimeOriginal(tiff.data(), tiff.size());
 }
 

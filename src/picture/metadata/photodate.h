@@ -23,6 +23,7 @@ std::string jxlPhotoDate(const ByteSource& file, std::uint64_t length);
 // The Exif block of the primary image, or the EXIF chunk: read from the
 // container alone.
 std::string heifPhotoDate(const ByteSource& file, std::uint64_t length);
+std::string avifPhotoDate(const ByteSource& file, std::uint64_t length);
 std::string webpPhotoDate(const ByteSource& file, std::uint64_t length);
 
 #endif
