@@ -54,7 +54,9 @@ extern "C" const char* __asan_default_options()
 // allocation that fails is told on the shared page before the library that
 // asked sees it fail: a library that then aborts (as many do when memory
 // runs out) leaves the viewer knowing that memory was the limit. And every
-// block of pictureBlockMinimum bytes or more comes from a memfd of its own,
+// block of pictureBlockMinimum bytes or more comes from a mapping of its
+// own: memory of this process's, advised for huge pages and kept for the
+// next picture, where the viewer reads the planes from here; else a memfd
 // laid out as the C library lays out a block it maps itself, so that a
 // decoded picture's pixels can be handed to the viewer without a copy
 // (load/pictureblock.h). The sanitizers' allocators do not allow standing

@@ -5,7 +5,8 @@
 
 #include "picture/hugepages.h"
 
-// A large picture crosses from the helper to the viewer without a copy: the
+// Where the viewer may not read the helper's memory (load/helpermemory.h),
+// a large picture crosses from the helper to the viewer without a copy: the
 // helper's allocator serves every block of pictureBlockMinimum bytes or more
 // from a memfd of its own, laid out as the C library lays out a block it
 // maps for itself (a 16-byte header of which the second word is the
