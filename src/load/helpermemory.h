@@ -8,10 +8,11 @@
 #include <sys/uio.h>
 
 // A large plane of a picture decoded in a helper, read by the viewer from
-// the helper's own memory (the helper is its child, of the same user) into a
-// fresh buffer of its own advised for huge pages: one copy, and a fault per
-// 2 MB rather than one per 4 KB page of a memfd's shared memory, which the
-// system gives no huge pages. The helper needs no call for it.
+// the helper's own memory (the helper is its child, of the same user) into
+// memory of its own: one copy, and for a plane of pictureBlockMinimum bytes
+// or more a fresh buffer advised for huge pages, a fault per 2 MB rather than
+// one per 4 KB page of a memfd's shared memory, which the system gives no
+// huge pages. The helper needs no call for it.
 
 // Whether the viewer may read the helper `helper`'s memory: the word at
 // `probeAt` there reads as helperProbeWord. A system that refuses the call
