@@ -443,7 +443,7 @@ bool readPicture(wire::Reader& in, const std::vector<int>& fds, wxImage& image, 
             return inl.release();
         if (p.kind == 4)
             return readHelperPlane(helper.pid, p.at, bytes, noRoom);
-        return readPlane(fds[fd], p.kind, bytes, noRoom);
+        return inMemfd(p) ? readPlane(fds[fd], p.kind, bytes, noRoom) : nullptr;
     };
     unsigned char* rgb = take(rgbAt, rgbInline, 0, pixels * 3);
     if (!rgb)
