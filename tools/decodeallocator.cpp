@@ -150,12 +150,12 @@ void* retried(Allocate allocate, size_t n)
 // The smallest kept block that holds `length` bytes, taken; or none.
 Block takeKept(size_t length)
 {
+    const auto fits = [length](const Block& b) { return b.data && b.length >= length; };
     const BlockGuard guard;
-    Block* best = nullptr;
-    for (Block& b : kept)
-        if (b.data && b.length >= length && (!best || b.length < best->length))
-            best = &b;
-    if (!best)
+    Block* const best = std::min_element(std::begin(kept), std::end(kept), [&](const Block& a, const Block& b) {
+        return fits(a) && (!fits(b) || a.length < b.length);
+    });
+    if (!fits(*best))
         return Block();
     const Block b = *best;
     *best = Block();

@@ -16,7 +16,8 @@ ssize_t readOf(pid_t helper, void* to, std::uint64_t from, std::size_t bytes)
 {
     const HelperMemoryRead own = reader.load();
     const iovec local{to, bytes};
-    const iovec remote{reinterpret_cast<void*>(from), bytes};
+    // An address in the helper's memory, never this process's.
+    const iovec remote{reinterpret_cast<void*>(from), bytes};   // NOLINT(performance-no-int-to-ptr)
     return own ? own(helper, &local, 1, &remote, 1, 0) : process_vm_readv(helper, &local, 1, &remote, 1, 0);
 }
 

@@ -58,15 +58,16 @@ void* hugePageMapping(std::size_t length)
         adviseHugePages(mapped, length);
         return mapped;
     }
-    const auto at = reinterpret_cast<std::uintptr_t>(reserved);
-    const std::uintptr_t start = (at + hugePage - 1) & ~(hugePage - 1);
-    if (start != at)
-        munmap(reserved, start - at);
-    const std::uintptr_t end = at + length + hugePage;
-    if (end != start + length)
-        munmap(reinterpret_cast<void*>(start + length), end - start - length);
-    adviseHugePages(reinterpret_cast<void*>(start), length);
-    return reinterpret_cast<void*>(start);
+    char* const base = static_cast<char*>(reserved);
+    const std::size_t lead = std::size_t((hugePage - reinterpret_cast<std::uintptr_t>(base) % hugePage) % hugePage);
+    char* const start = base + lead;
+    if (lead != 0)
+        munmap(base, lead);
+    const std::size_t tail = hugePage - lead;
+    if (tail != 0)
+        munmap(start + length, tail);
+    adviseHugePages(start, length);
+    return start;
 }
 
 bool mappedBlocksFreeable()
