@@ -46,19 +46,17 @@ void FreshSession::startBus()
     // Everything the child needs is made before it is forked: this process
     // has threads, and only the exec is safe in a child of them.
     const std::vector<std::string> environment = environmentWith(env);
-    std::vector<char*> envp;
-    for (const std::string& e : environment)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    const std::string fd = "--print-address=" + std::to_string(fds[1]);
-    const char* argv[] = {"dbus-daemon", "--session", "--nofork", fd.c_str(), nullptr};
+    const std::vector<char*> envp = execList(environment);
+    const std::vector<std::string> args = {"dbus-daemon", "--session", "--nofork",
+                                           "--print-address=" + std::to_string(fds[1])};
+    const std::vector<char*> argv = execList(args);
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
-        execvpe(argv[0], const_cast<char* const*>(argv), envp.data());
+        execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(fds[1]);
@@ -106,4 +104,14 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& extra)
     }
     out.insert(out.end(), extra.begin(), extra.end());
     return out;
+}
+
+std::vector<char*> execList(const std::vector<std::string>& strings)
+{
+    std::vector<char*> list;
+    list.reserve(strings.size() + 1);
+    for (const std::string& s : strings)
+        list.push_back(const_cast<char*>(s.c_str()));
+    list.push_back(nullptr);
+    return list;
 }

@@ -34,6 +34,10 @@ private:
 // the names they set.
 std::vector<std::string> environmentWith(const std::vector<std::string>& extra);
 
+// Pointers to the texts of `strings`, a null one last: an exec's argv or
+// envp, made before a fork.
+std::vector<char*> execList(const std::vector<std::string>& strings);
+
 // Whether `program` is found on the PATH.
 bool onPath(const std::string& program);
 

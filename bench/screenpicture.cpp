@@ -234,7 +234,7 @@ ShownPicture settledPicture(Display* display, double aspect, int quietMs, int ti
     ShownPicture last;
     auto quietSince = t0;
     while (since(t0) < timeoutMs) {
-        const ShownPicture now =
+        ShownPicture now =
             findPicture(grab(display, 0, 0, screen->width, screen->height), aspect);
         const bool same = now.found() && last.found() && now.x == last.x && now.y == last.y &&
                           now.width == last.width && now.height == last.height &&

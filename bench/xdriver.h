@@ -199,7 +199,7 @@ public:
         const pid_t pid = start(c);
         if (pid < 0)
             return ShownPicture();
-        const ShownPicture found = settledPicture(display, aspect, 1000, 30000);
+        ShownPicture found = settledPicture(display, aspect, 1000, 30000);
         stop(pid);
         return found;
     }
@@ -215,15 +215,9 @@ private:
         // The pointer out of every window's way: no tooltip over a picture.
         XWarpPointer(display, None, root, 0, 0, 0, 0, screen->width - 1, screen->height - 1);
         XFlush(display);
-        std::vector<char*> argv;
-        for (const std::string& a : c.argv)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
+        const std::vector<char*> argv = execList(c.argv);
         const std::vector<std::string> environment = environmentWith(c.env);
-        std::vector<char*> envp;
-        for (const std::string& e : environment)
-            envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
+        const std::vector<char*> envp = execList(environment);
         cpu_set_t cpus;
         CPU_ZERO(&cpus);
         bool held = false;
