@@ -162,8 +162,10 @@ public:
                 pollfd fd{ConnectionNumber(display), POLLIN, 0};
                 poll(&fd, 1, painted ? 20 : 2);
                 int status;
-                if (waitpid(pid, &status, WNOHANG) == pid)
-                    return false;   // it ended before showing anything
+                if (waitpid(pid, &status, WNOHANG) == pid) {
+                    kill(-pid, SIGKILL);   // what it started, if anything
+                    return false;          // it ended before showing anything
+                }
                 continue;
             }
             XEvent e;
