@@ -33,24 +33,30 @@ using Constants = YuvToRgb8::Constants;
     return i < 0 ? 0 : (i > most ? most : i);
 }
 
-// A deeper sample rounded to 8 bits as writeSampleRow rounds libavif's.
-template <typename Sample>
-[[gnu::always_inline]] inline std::uint8_t byteOf(int v, int most)
+// A sample of `Depth` bits rounded to 8 as writeSampleRow rounds
+// libavif's, (v * 255 + most / 2) / most, in float arithmetic the vector
+// code does fast: the sum is exact, and half a step added to it keeps its
+// quotient clear of the whole numbers by far more than the product by a
+// rounded reciprocal can stray, for every v up to 4095.
+template <int Depth>
+[[gnu::always_inline]] inline std::uint8_t byteOf(int v)
 {
-    if constexpr (std::is_same_v<Sample, std::uint8_t>)
+    constexpr int most = (1 << Depth) - 1;
+    if constexpr (Depth == 8)
         return static_cast<std::uint8_t>(v);
-    else
-        return static_cast<std::uint8_t>((unsigned(v) * 255u + unsigned(most) / 2u) / unsigned(most));
+    constexpr float half = float(most / 2) + 0.5f, step = 1.0f / float(most);
+    return static_cast<std::uint8_t>(static_cast<int>((float(v) * 255.0f + half) * step));
 }
 
-// libavif clamps deeper samples to their depth before it converts them.
+// libavif clamps deeper samples to their depth before it converts them
+// (compared as int: the vectoriser leaves a 16-bit minimum as a branch).
 template <typename Sample>
 [[gnu::always_inline]] inline float sampleOf(Sample s, std::uint16_t most)
 {
     if constexpr (std::is_same_v<Sample, std::uint8_t>)
         return float(s);
-    else
-        return float(s < most ? s : most);
+    const int i = s;
+    return float(i < int(most) ? i : int(most));
 }
 
 // Each pixel's share of its chroma samples for the run at pixel `at`:
@@ -78,7 +84,11 @@ template <typename Sample, int Shift>
         u += first;
         v += first;
     }
-    alignas(32) float r[samples], b[samples], g[samples];
+    // Without subsampling the shares are the pixels' own.
+    alignas(32) float spreadR[Shift ? samples : 1], spreadB[Shift ? samples : 1], spreadG[Shift ? samples : 1];
+    float* const r = Shift ? spreadR : red;
+    float* const b = Shift ? spreadB : blue;
+    float* const g = Shift ? spreadG : green;
     const float biasUV = k.biasUV, rangeUV = k.rangeUV, kr = k.red, kb = k.blue;
     const float gr = k.greenCr, gb = k.greenCb, kg = k.kg;
     for (std::size_t x = 0; x < samples; ++x) {
@@ -89,15 +99,16 @@ template <typename Sample, int Shift>
         b[x] = kb * cb;
         g[x] = (2 * ((gr * cr) + (gb * cb))) / kg;
     }
-    for (std::size_t x = 0; x < run; ++x) {
-        red[x] = r[x >> Shift];
-        blue[x] = b[x >> Shift];
-        green[x] = g[x >> Shift];
-    }
+    if constexpr (Shift == 1)
+        for (std::size_t x = 0; x < samples; ++x) {
+            red[2 * x] = red[2 * x + 1] = r[x];
+            blue[2 * x] = blue[2 * x + 1] = b[x];
+            green[2 * x] = green[2 * x + 1] = g[x];
+        }
 }
 
 // One row's run of `count` pixels from its luma and its chroma shares.
-template <typename Sample>
+template <int Depth, typename Sample>
 [[gnu::always_inline]] inline void lumaRun(const Constants& k, const Sample* y, std::size_t count,
                                            const float* red, const float* blue, const float* green,
                                            std::uint8_t* rgb)
@@ -110,12 +121,12 @@ template <typename Sample>
     }
     alignas(32) std::uint8_t r[run], g[run], b[run];
     const float biasY = k.biasY, rangeY = k.rangeY, top = k.top;
-    const int most = k.most;
+    constexpr int most = (1 << Depth) - 1;
     for (std::size_t x = 0; x < run; ++x) {
-        const float luma = (sampleOf(y[x], k.most) - biasY) / rangeY;
-        r[x] = byteOf<Sample>(level(luma + red[x], top, most), most);
-        g[x] = byteOf<Sample>(level(luma - green[x], top, most), most);
-        b[x] = byteOf<Sample>(level(luma + blue[x], top, most), most);
+        const float luma = (sampleOf(y[x], std::uint16_t(most)) - biasY) / rangeY;
+        r[x] = byteOf<Depth>(level(luma + red[x], top, most));
+        g[x] = byteOf<Depth>(level(luma - green[x], top, most));
+        b[x] = byteOf<Depth>(level(luma + blue[x], top, most));
     }
     for (std::size_t x = 0; x < count; ++x) {
         rgb[3 * x] = r[x];
@@ -124,7 +135,7 @@ template <typename Sample>
     }
 }
 
-template <typename Sample, int Shift>
+template <int Depth, int Shift, typename Sample>
 [[gnu::always_inline]] inline void convertRows(const Constants& k, const Sample* y0, const Sample* y1,
                                                const Sample* u, const Sample* v, std::size_t width,
                                                std::uint8_t* rgb0, std::uint8_t* rgb1)
@@ -133,9 +144,9 @@ template <typename Sample, int Shift>
     for (std::size_t at = 0; at < width; at += run) {
         const std::size_t count = width - at < run ? width - at : run;
         chromaShares<Sample, Shift>(k, u, v, width, at, red, blue, green);
-        lumaRun(k, y0 + at, count, red, blue, green, rgb0 + at * 3);
+        lumaRun<Depth>(k, y0 + at, count, red, blue, green, rgb0 + at * 3);
         if (y1)
-            lumaRun(k, y1 + at, count, red, blue, green, rgb1 + at * 3);
+            lumaRun<Depth>(k, y1 + at, count, red, blue, green, rgb1 + at * 3);
     }
 }
 
@@ -144,19 +155,24 @@ void rows8(const Constants& k, const std::uint8_t* y0, const std::uint8_t* y1, c
            const std::uint8_t* v, std::size_t width, int shiftX, std::uint8_t* rgb0, std::uint8_t* rgb1)
 {
     if (shiftX == 0)
-        convertRows<std::uint8_t, 0>(k, y0, y1, u, v, width, rgb0, rgb1);
+        convertRows<8, 0>(k, y0, y1, u, v, width, rgb0, rgb1);
     else
-        convertRows<std::uint8_t, 1>(k, y0, y1, u, v, width, rgb0, rgb1);
+        convertRows<8, 1>(k, y0, y1, u, v, width, rgb0, rgb1);
 }
 
 PHOTOVIEWER_VECTOR_CLONES
 void rows16(const Constants& k, const std::uint16_t* y0, const std::uint16_t* y1, const std::uint16_t* u,
             const std::uint16_t* v, std::size_t width, int shiftX, std::uint8_t* rgb0, std::uint8_t* rgb1)
 {
-    if (shiftX == 0)
-        convertRows<std::uint16_t, 0>(k, y0, y1, u, v, width, rgb0, rgb1);
+    const bool ten = k.most == 1023;
+    if (shiftX == 0 && ten)
+        convertRows<10, 0>(k, y0, y1, u, v, width, rgb0, rgb1);
+    else if (ten)
+        convertRows<10, 1>(k, y0, y1, u, v, width, rgb0, rgb1);
+    else if (shiftX == 0)
+        convertRows<12, 0>(k, y0, y1, u, v, width, rgb0, rgb1);
     else
-        convertRows<std::uint16_t, 1>(k, y0, y1, u, v, width, rgb0, rgb1);
+        convertRows<12, 1>(k, y0, y1, u, v, width, rgb0, rgb1);
 }
 
 }  // namespace
