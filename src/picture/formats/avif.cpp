@@ -136,10 +136,11 @@ std::size_t bandRows(std::size_t width)
 
 // The rows [first, last) of the shown part of a colour picture by
 // YuvToRgb8, two at a time where they share a row of chroma, into the
-// picture's own rows, or through the colour step from a row of samples.
+// picture's own rows, or through the colour step from a row of samples;
+// its alpha plane's rows, when `alpha` is given, into the picture's.
 void ourRows(const avifImage& image, const avifCropRect& rect, const YuvToRgb8& quick,
              const avifPixelFormatInfo& layout, const CodedColourTransform* transform,
-             unsigned char* rgb, std::size_t first, std::size_t last)
+             unsigned char* rgb, unsigned char* alpha, std::size_t first, std::size_t last)
 {
     const std::size_t w = rect.width;
     const std::size_t sampleBytes = image.depth > 8 ? 2 : 1;
@@ -164,23 +165,27 @@ void ourRows(const avifImage& image, const avifCropRect& rect, const YuvToRgb8& 
                        layout.chromaShiftX, o0, o1);
         else
             quick.rows(y0, y1, u, v, w, layout.chromaShiftX, o0, o1);
-        if (transform) {
-            writeSampleRow(o0, w, false, 8, false, transform, rgb + y * w * 3, nullptr, nullptr);
-            if (pair)
-                writeSampleRow(o1, w, false, 8, false, transform, rgb + (y + 1) * w * 3, nullptr, nullptr);
+        const std::size_t count = pair ? 2 : 1;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (transform)
+                writeSampleRow(i ? o1 : o0, w, false, 8, false, transform, rgb + (y + i) * w * 3, nullptr,
+                               nullptr);
+            if (alpha)
+                writeAlphaRow(image.alphaPlane + (at + i) * image.alphaRowBytes + rect.x * sampleBytes, w,
+                              sampleBytes == 2, int(image.depth), alpha + (y + i) * w);
         }
-        y += pair ? 2 : 1;
+        y += count;
     }
 }
 
 bool convertRows(const avifImage& image, const avifCropRect& rect, const YuvToRgb8& quick,
                  const avifPixelFormatInfo& layout, const CodedColourTransform* transform,
-                 unsigned char* rgb)
+                 unsigned char* rgb, unsigned char* alpha)
 {
     const std::size_t step = bandRows(rect.width);
     const std::size_t bands = (std::size_t(rect.height) + step - 1) / step;
     parallelRows(bands, 1, [&](std::size_t first, std::size_t last) {
-        ourRows(image, rect, quick, layout, transform, rgb, first * step,
+        ourRows(image, rect, quick, layout, transform, rgb, alpha, first * step,
                 std::min<std::size_t>(last * step, rect.height));
     });
     return true;
@@ -190,11 +195,13 @@ bool convertRows(const avifImage& image, const avifCropRect& rect, const YuvToRg
 // bands of rows on several threads: libavif's own arithmetic, with each
 // chroma sample standing for the pixels it covers, as libheif converts
 // them (an sRGB-coded picture comes out as libheif shows it, to the byte).
-// Colour without alpha, of a common matrix, by YuvToRgb8, which computes
-// the same at several times libavif's pace and writes straight into the
-// picture (through writeSampleRow's colour step when the colour is coded
-// otherwise than sRGB, for 8-bit samples); the others a band at a time
-// through libavif and writeSampleRow.
+// Colour of a common matrix, with alpha or without (but for colour
+// premultiplied by it, which libavif divides again), by YuvToRgb8, which
+// computes the same at several times libavif's pace and writes straight
+// into the picture (through writeSampleRow's colour step when the colour
+// is coded otherwise than sRGB, for 8-bit samples), the alpha plane copied
+// or rounded beside it as writeSampleRow would; the others a band at a
+// time through libavif and writeSampleRow.
 bool convert(const avifImage& image, const avifCropRect& rect, wxImage& out, bool alpha,
              const CodedColourTransform* transform)
 {
@@ -205,16 +212,17 @@ bool convert(const avifImage& image, const avifCropRect& rect, wxImage& out, boo
     unsigned char* const a = alpha ? out.GetAlpha() : nullptr;
     const std::size_t step = bandRows(w);
     const std::size_t bands = (std::size_t(rect.height) + step - 1) / step;
-    // Most photos: colour samples, no alpha, a common matrix.
+    // Most photos: colour samples, a common matrix.
     avifPixelFormatInfo layout{};
     avifGetPixelFormatInfo(image.yuvFormat, &layout);
     YuvToRgb8 quick;
-    const bool rowsOfOurs = !alpha && !layout.monochrome && !(deep && transform) &&
+    const bool plainAlpha = !image.alphaPremultiplied && image.alphaRowBytes != 0;
+    const bool rowsOfOurs = (!alpha || plainAlpha) && !layout.monochrome && !(deep && transform) &&
                             image.yuvPlanes[AVIF_CHAN_U] && image.yuvPlanes[AVIF_CHAN_V] &&
                             quick.build(int(image.matrixCoefficients), image.yuvRange == AVIF_RANGE_FULL,
                                         int(image.depth));
     if (rowsOfOurs)
-        return convertRows(image, rect, quick, layout, transform, rgb);
+        return convertRows(image, rect, quick, layout, transform, rgb, a);
     std::vector<char> failed(bands, 0);
     parallelRows(bands, 1, [&](std::size_t first, std::size_t last) {
         std::vector<unsigned char> samples;
