@@ -122,7 +122,7 @@ TEST(YuvToRgb8, RowPairsAndDeeperSamplesGiveLibavifsBytesAsTheRowsRoundThem)
                         const std::size_t sampleBytes = depth == 8 ? 1 : 2;
                         std::vector<std::uint8_t> samples(std::size_t(w) * h * 3 * sampleBytes);
                         theirs.pixels = samples.data();
-                        theirs.rowBytes = std::uint32_t(w * 3 * sampleBytes);
+                        theirs.rowBytes = std::uint32_t(std::size_t(w) * 3 * sampleBytes);
                         ASSERT_EQ(avifImageYUVToRGB(image, &theirs), AVIF_RESULT_OK);
                         std::vector<std::uint8_t> want(std::size_t(w) * h * 3), got(want.size());
                         std::vector<std::uint16_t> scratch(std::size_t(w) * 4);

@@ -6,8 +6,9 @@
 // The same loops built twice, for AVX2 and for the processors without it,
 // the right one chosen when the program is loaded: the eight-wide float
 // arithmetic and byte shuffles AVX2 gives are what make the conversion
-// fast, and Debian's x86-64 baseline has neither.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang_analyzer__)
+// fast, and Debian's x86-64 baseline has neither. PHOTOVIEWER_BASELINE_ONLY
+// builds the baseline's alone, for the tests to run it on any machine.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(PHOTOVIEWER_BASELINE_ONLY)
 #define PHOTOVIEWER_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define PHOTOVIEWER_VECTOR_CLONES
@@ -44,7 +45,7 @@ template <int Depth>
     constexpr int most = (1 << Depth) - 1;
     if constexpr (Depth == 8)
         return static_cast<std::uint8_t>(v);
-    constexpr float half = float(most / 2) + 0.5f, step = 1.0f / float(most);
+    constexpr float half = float(most) / 2.0f, step = 1.0f / float(most);   // most / 2 + 0.5
     return static_cast<std::uint8_t>(static_cast<int>((float(v) * 255.0f + half) * step));
 }
 
