@@ -1,6 +1,5 @@
 #include "picture/colour/yuvrgb.h"
 
-#include <cstring>
 #include <type_traits>
 
 // The same loops built twice, for AVX2 and for the processors without it,
