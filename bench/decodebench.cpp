@@ -2,8 +2,10 @@
 // claims it, the memory check, the decoder, the finishing step) RUNS times
 // and prints its size, the memory check's figure for it and the median
 // time of a decode:
-//   photoviewer-decode-bench FILE [RUNS]
+//   photoviewer-decode-bench FILE [RUNS [THREADS]]
 //   4000x3000 alpha 0 need 113246208 median_ms 312.4
+// THREADS limits the threads a decode takes (its rows and the codecs' own
+// pools, as a fuzzer limits them): 1 for a decoder's pace on one thread.
 
 #include <algorithm>
 #include <chrono>
@@ -20,18 +22,21 @@
 #include "load/loadpicture.h"
 #include "picture/file.h"
 #include "picture/handlers.h"
+#include "picture/reduce/rows.h"
 #include "picture/size/sized.h"
 
 int main(int argc, char** argv)
 {
     wxInitializer init(argc, argv);
     if (!init.IsOk() || argc < 2) {
-        std::fprintf(stderr, "usage: photoviewer-decode-bench FILE [RUNS]\n");
+        std::fprintf(stderr, "usage: photoviewer-decode-bench FILE [RUNS [THREADS]]\n");
         return 2;
     }
     registerImageHandlers();
     const wxString path = wxString::FromUTF8(argv[1]);
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    if (argc > 3)
+        limitRowThreads(std::size_t(std::max(1, std::atoi(argv[3]))));
 
     // The figure the load's memory check takes, from the handler that claims the file.
     unsigned long long need = 0;
