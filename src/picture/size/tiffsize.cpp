@@ -133,7 +133,7 @@ DecodeNeed tiffNeed(const ByteSource& file, std::uint64_t length)
     TIFFOpenOptionsFree(options);
     if (!tif)
         return result;
-    // The framework decodes the first directory, set again as it sets it.
+    // The TIFF reader decodes the first directory, set again as it sets it.
     if (TIFFSetDirectory(tif, 0))
         result = needOf(tif, length);
     TIFFClose(tif);
