@@ -16,8 +16,9 @@ std::uint32_t tiffBandRows(std::uint32_t width);
 // The 4-byte pixels of the band buffer for a `width` x `height` picture,
 // in strips or in tiles of `tileWidth` x `tileLength`: a band of strip
 // rows, or one tile clipped to the picture (libtiff hands a tile whole).
-// A margin of four rows and four pixels takes what a conversion of a
-// subsampled block past the picture's edge writes.
+// A margin of four rows and four pixels keeps within the buffer a
+// conversion that would write a whole subsampled block at the picture's
+// edge.
 std::uint64_t tiffBandPixels(bool tiled, std::uint32_t width, std::uint32_t height,
                              std::uint32_t tileWidth, std::uint32_t tileLength);
 
