@@ -275,8 +275,9 @@ bool readTwoSamples(TIFF* tif, const Picture& picture, std::uint16_t bitsPerSamp
         for (std::uint32_t x = 0; x < picture.width; ++x) {
             unsigned char value, alpha;
             if (grey) {
-                value = minIsWhite ? 255 - in[2 * x] : in[2 * x];
-                alpha = minIsWhite ? 255 - in[2 * x + 1] : in[2 * x + 1];
+                const unsigned char* pair = in + 2 * std::size_t(x);
+                value = minIsWhite ? 255 - pair[0] : pair[0];
+                alpha = minIsWhite ? 255 - pair[1] : pair[1];
             } else {
                 const unsigned bits = unsigned(in[x / 4]) << (2 * x % 8);
                 value = bits & 128 ? high : low;
