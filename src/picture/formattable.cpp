@@ -18,6 +18,7 @@
 #include "picture/formats/pnm.h"
 #include "picture/formats/raw.h"
 #include "picture/formats/tga.h"
+#include "picture/formats/tiff.h"
 #include "picture/formats/webp.h"
 #include "picture/formats/xpm.h"
 #include "picture/metadata/photodate.h"
@@ -63,9 +64,10 @@ const PictureFormat formats[] = {
      make<JpegHandler>, wxBITMAP_TYPE_JPEG, false, jpegNeed,
      nullptr, jpegFinishing, jpegPhotoDate},
     // libtiff seeks to each strip: read from the file (see decoderInput).
-    // Its warning and error handlers are the process's.
+    // Its warning and error handlers are the process's. Camera raws are
+    // left to their own reader.
     {"TIFF", L"TIFF", "libtiff",
-     newTiffHandlerLeavingRaws, wxBITMAP_TYPE_TIFF, true, tiffNeed,
+     make<TiffHandler>, wxBITMAP_TYPE_TIFF, true, tiffNeed,
      libtiffLock, tiffFinishing, nullptr},
     {"GIF", L"GIF", "giflib",
      make<GifHandler>, wxBITMAP_TYPE_GIF, false, nullptr, nullptr, nullptr, nullptr},

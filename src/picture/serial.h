@@ -6,8 +6,9 @@
 #include <wx/gdicmn.h>
 
 // Held by whatever uses libtiff: its warning and error handlers are the
-// process's, set by the framework's TIFF reader and swapped by the metadata
-// reader, so two TIFF pictures are never read at once.
+// process's, set by the TIFF reader (the framework's, which it derives
+// from) and swapped by the metadata reader, so two TIFF pictures are never
+// read at once.
 std::recursive_mutex& libtiffLock();
 
 // What must not run beside another decoding of the same kind: the lock that

@@ -11,7 +11,6 @@
 
 #include <libraw/libraw.h>
 
-#include <wx/imagtiff.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/translation.h>
@@ -372,28 +371,16 @@ wxString reportOf(int code, const Trouble& trouble)
                             wxString::FromUTF8(libraw_strerror(code)));
 }
 
-// The framework's TIFF reader, but for camera raws.
-class TiffButRaws : public wxTIFFHandler
-{
-protected:
-    bool DoCanRead(wxInputStream& stream) override
-    {
-        const wxFileOffset at = stream.TellI();
-        if (!wxTIFFHandler::DoCanRead(stream) || at == wxInvalidOffset ||
-            stream.SeekI(at) == wxInvalidOffset)
-            return false;
-        const StreamSource source(stream);
-        const wxFileOffset length = stream.GetLength();
-        return length == wxInvalidOffset || length < at ||
-               !isCameraRaw(source, std::uint64_t(length - at));
-    }
-};
-
 }  // namespace
 
-wxImageHandler* newTiffHandlerLeavingRaws()
+bool streamHoldsCameraRaw(wxInputStream& stream)
 {
-    return new TiffButRaws;
+    const StreamSource source(stream);
+    const wxFileOffset length = stream.GetLength();
+    const wxFileOffset at = stream.TellI();
+    if (length == wxInvalidOffset || at == wxInvalidOffset || at > length)
+        return false;
+    return isCameraRaw(source, std::uint64_t(length - at));
 }
 
 bool isCameraRaw(const ByteSource& file, std::uint64_t)
@@ -499,12 +486,7 @@ DecodeNeed RawHandler::readNeed(const ByteSource& file, std::uint64_t length)
 
 bool RawHandler::DoCanRead(wxInputStream& stream)
 {
-    const StreamSource source(stream);
-    const wxFileOffset length = stream.GetLength();
-    const wxFileOffset at = stream.TellI();
-    if (length == wxInvalidOffset || at == wxInvalidOffset || at > length)
-        return false;
-    return isCameraRaw(source, std::uint64_t(length - at));
+    return streamHoldsCameraRaw(stream);
 }
 
 std::string rawDate(const ByteSource& file, std::uint64_t length)

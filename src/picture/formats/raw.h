@@ -18,7 +18,7 @@
 // damaged files), else LibRaw's development of the sensor's data (the
 // camera's white balance, sRGB, 8 bits), upright as the file says. Many
 // raws are TIFF files: it claims only what holds a camera's raw data, and
-// the TIFF reader leaves exactly those to it (newTiffHandlerLeavingRaws), so
+// the TIFF reader leaves exactly those to it (streamHoldsCameraRaw), so
 // that ordinary TIFF pictures still go to the TIFF reader. Writing is not
 // offered.
 //
@@ -40,10 +40,11 @@ protected:
     bool DoCanRead(wxInputStream& stream) override;
 };
 
-// The framework's TIFF handler, but one that leaves camera raws (TIFF files
-// many of them) to the RawHandler, wherever that comes in the handler
-// order; every other TIFF file it reads as the framework's does.
-wxImageHandler* newTiffHandlerLeavingRaws();
+// Whether `stream`, from where it stands to its end, holds a camera raw this
+// reader takes; false when its length is not known. The TIFF reader claims
+// no such file (TiffHandler), wherever the RawHandler comes in the handler
+// order.
+bool streamHoldsCameraRaw(wxInputStream& stream);
 
 // Whether the file of `length` bytes read through `file` is a camera raw
 // this reader takes.

@@ -8,10 +8,10 @@
 // transient copy. Any other value leaves it as it is.
 void applyOrientation(wxImage& image, int orientation);
 
-// The orientation still to apply to what the framework's TIFF reader gives
-// for a file tagged `orientation`: libtiff's RGBA reader flips rows and
-// columns for every orientation but never transposes, so 5-8 come out
-// mirrored only.
+// The orientation still to apply to what the TIFF reader (the framework's,
+// to the byte) gives for a file tagged `orientation`: libtiff's RGBA
+// reader flips rows and columns for every orientation but never
+// transposes, so 5-8 come out mirrored only.
 int tiffResidualOrientation(int orientation);
 
 // The Exif orientation of a HEIF container's turn: a rotation by

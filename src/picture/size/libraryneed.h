@@ -22,7 +22,7 @@ DecodeNeed jpegNeed(const ByteSource& file, std::uint64_t length);
 // libpng's IHDR, read by png_read_info with libpng's own limits.
 DecodeNeed pngNeed(const ByteSource& file, std::uint64_t length);
 
-// libtiff's reading of the directory the framework decodes (the first):
+// libtiff's reading of the directory the TIFF reader decodes (the first):
 // its size, alpha, strips or tiles and planes, whatever types it uses.
 DecodeNeed tiffNeed(const ByteSource& file, std::uint64_t length);
 

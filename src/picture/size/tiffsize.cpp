@@ -5,6 +5,7 @@
 
 #include <tiffio.h>
 
+#include "picture/formats/tiffbands.h"
 #include "picture/size/needarith.h"
 
 namespace {
@@ -67,10 +68,11 @@ int quiet(TIFF*, void*, const char*, const char*, va_list)
     return 1;
 }
 
-// What the framework's decode of the current directory takes: the picture,
-// libtiff's whole-picture raster of 4 bytes a pixel, and while the raster
-// is filled, a strip or tile decoded (one a plane when the planes are
-// separate) and its undecoded bytes, which the file holds.
+// What the TIFF reader's decode of the current directory takes: the
+// picture, the band libtiff's RGBA pixels pass through (a few rows, or a
+// tile), and while the picture is filled, a strip or tile decoded (one a
+// plane when the planes are separate) and its undecoded bytes, which the
+// file holds.
 DecodeNeed needOf(TIFF* tif, std::uint64_t length)
 {
     std::uint32_t w = 0, h = 0;
@@ -84,16 +86,21 @@ DecodeNeed needOf(TIFF* tif, std::uint64_t length)
     n.height = h;
     std::uint16_t extra = 0;
     std::uint16_t* kinds = nullptr;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extra, &kinds);
-    const bool alpha = extra == 1 && kinds &&
-                       (kinds[0] == EXTRASAMPLE_ASSOCALPHA || kinds[0] == EXTRASAMPLE_UNASSALPHA);
     std::uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;
+    std::uint16_t photometric = PHOTOMETRIC_MINISWHITE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extra, &kinds);
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    const bool alpha = tiffPictureHasAlpha(extra, kinds, samples, photometric);
+    std::uint32_t tileWidth = 0, tileLength = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
 
     const std::uint64_t pixels = need::mul(w, h);
     const std::uint64_t image = need::add(need::mul(pixels, 3), alpha ? pixels : 0);
-    const std::uint64_t raster = need::mul(pixels, 4);
+    const std::uint64_t band =
+        need::mul(tiffBandPixels(TIFFIsTiled(tif), w, h, tileWidth, tileLength), 4);
     std::uint64_t piece = TIFFIsTiled(tif) ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
     if (planar == PLANARCONFIG_SEPARATE)
         piece = need::mul(piece, std::max<std::uint16_t>(samples, 1));
@@ -103,7 +110,7 @@ DecodeNeed needOf(TIFF* tif, std::uint64_t length)
     // maps of its RGBA reading): about 1.2 MB was counted for a picture of
     // 2000 x 2000 in one strip; 4 MB is kept.
     constexpr std::uint64_t state = std::uint64_t{4} << 20;
-    n.bytes = need::add(need::peak(pixels, image, need::add(raster, need::add(piece, undecoded))),
+    n.bytes = need::add(need::peak(pixels, image, need::add(band, need::add(piece, undecoded))),
                         state);
     return n;
 }
@@ -126,7 +133,7 @@ DecodeNeed tiffNeed(const ByteSource& file, std::uint64_t length)
     TIFFOpenOptionsFree(options);
     if (!tif)
         return result;
-    // The framework decodes the first directory, set again as it sets it.
+    // The TIFF reader decodes the first directory, set again as it sets it.
     if (TIFFSetDirectory(tif, 0))
         result = needOf(tif, length);
     TIFFClose(tif);
