@@ -42,9 +42,12 @@ struct PictureHold
 
 // Reduces `image` to its size within `hold.within` (heldSize), by the
 // framework's box average (reducedCopy, on this thread alone), when that
-// makes it smaller, and tells its decoded size in `hold.full`. False when
+// makes it smaller, and tells its full size in `hold.full`. False when
 // there is no memory for the reduced copy: the picture is then let go.
-bool holdWithin(wxImage& image, PictureHold& hold);
+// `decodedFrom`, when not 0 x 0, is the picture's full size when it was
+// decoded at a smaller scale for the box: its held size is that of its
+// full size, as if the full picture had been reduced.
+bool holdWithin(wxImage& image, PictureHold& hold, const wxSize& decodedFrom = wxSize());
 
 class Photo;
 
