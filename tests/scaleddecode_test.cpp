@@ -28,6 +28,7 @@
 #include "picture/reduce/reduce.h"
 #include "picture/size/libraryneed.h"
 #include "testutil.h"
+#include "zoom/fullsizepicture.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ TEST_F(ScaledHold, TheGrantAskedIsTheScaledDecodesNeed)
 // reaches holds the box average of its scaled decode, at the size its full
 // picture would be held at, with its full size upright on the record; the
 // others are the box average of the full picture, or whole; the same on
-// one thread and on eight.
+// one thread and on eight; at 1:1, the file decoded whole.
 TEST_F(ScaledHold, AReducedJpegIsTheBoxAverageOfItsScaledDecode)
 {
     const std::vector<std::string> images{"wide.jpg", "turned.jpg", "near.jpg", "near.png", "small.jpg"};
@@ -222,7 +223,8 @@ TEST_F(ScaledHold, AReducedJpegIsTheBoxAverageOfItsScaledDecode)
     const wxImage small = decoded("small.jpg");
     // The scaled decode's copy is not the full picture's: the test would
     // see a load that decoded them whole.
-    ASSERT_FALSE(samePixels(wide, reducedCopy(decoded("wide.jpg"), 1800, 1080, 1)));
+    const wxImage wideWhole = decoded("wide.jpg");
+    ASSERT_FALSE(samePixels(wide, reducedCopy(wideWhole, 1800, 1080, 1)));
     wxImage turnedWhole = decoded("turned.jpg");
     ASSERT_EQ(turnedWhole.GetSize(), wxSize(2000, 4800));
     ASSERT_FALSE(samePixels(turned, reducedCopy(turnedWhole, 450, 1080, 1)));
@@ -261,6 +263,11 @@ TEST_F(ScaledHold, AReducedJpegIsTheBoxAverageOfItsScaledDecode)
             EXPECT_TRUE(samePixels(catalogue[i]->image, *expected[i].want)) << threads << " " << images[i];
             EXPECT_EQ(catalogue[i]->fullSize, expected[i].full) << threads << " " << images[i];
         }
+        // At 1:1 the file's own pixels, decoded whole again.
+        FullSizePicture pixels;
+        wxString note;
+        EXPECT_TRUE(samePixels(pixels.pixels(*catalogue[0], wxSize(4000, 2400), &note), wideWhole)) << threads;
+        EXPECT_TRUE(note.empty()) << note;
         EXPECT_TRUE(log.has(wxLOG_Message, L"4 photos sur 5 sont gardées à la taille de l'écran, "
                                            L"faute de mémoire pour leur taille réelle"))
             << log.dump();

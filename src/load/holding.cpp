@@ -25,12 +25,13 @@ HoldBox holdScreen()
 }
 
 std::vector<HoldBox> planLoadHolding(const std::vector<wxString>& imgs, const ForeignFolders& foreign,
-                                     std::size_t threads, MemoryBudget& budget)
+                                     std::size_t threads, MemoryBudget& budget,
+                                     const std::function<bool()>& keepGoing)
 {
     std::vector<HoldBox> within(imgs.size());
     if (imgs.empty())
         return within;
-    const std::vector<SizedPicture> sizes = readPictureSizes(imgs, foreign, threads);
+    const std::vector<SizedPicture> sizes = readPictureSizes(imgs, foreign, threads, keepGoing);
     const MemoryRoom room = budget.current();
     const HoldPlan plan = planHolding(sizes, screen, roomLeft(room, reserveIn(room, MemoryBudget::reserve)),
                                       roomLeft(room, reserveIn(room, MemoryBudget::reserve, true)));

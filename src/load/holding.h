@@ -2,6 +2,7 @@
 #define PHOTOVIEWER_LOAD_HOLDING_H
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include <wx/gdicmn.h>
@@ -29,9 +30,10 @@ HoldBox holdScreen();
 // `threads` threads), in the room `budget` gives now. When some are
 // reduced, the budget keeps a quarter of the machine's memory for the
 // desktop from now on (MemoryBudget::setPartlyReduced); otherwise it is
-// left as it was.
+// left as it was. `keepGoing` is readPictureSizes's: the load's stop.
 std::vector<HoldBox> planLoadHolding(const std::vector<wxString>& imgs, const ForeignFolders& foreign,
-                                     std::size_t threads, MemoryBudget& budget);
+                                     std::size_t threads, MemoryBudget& budget,
+                                     const std::function<bool()>& keepGoing = {});
 
 // What a picture is to be held within, and what became of it.
 struct PictureHold
