@@ -65,3 +65,9 @@ DecodeAttempt decodeOpenFile(wxImage& image, wxFile& file, const HoldBox& within
     }
     return attempt;
 }
+
+DecodeAttempt decodeOpenFile(wxImage& image, wxFile& file,
+                             const std::function<bool(const DecodeAttempt&)>& grant)
+{
+    return decodeOpenFile(image, file, HoldBox(), grant);
+}

@@ -47,4 +47,8 @@ struct DecodeAttempt
 DecodeAttempt decodeOpenFile(wxImage& image, wxFile& file, const HoldBox& within,
                              const std::function<bool(const DecodeAttempt&)>& grant);
 
+// The same at full size.
+DecodeAttempt decodeOpenFile(wxImage& image, wxFile& file,
+                             const std::function<bool(const DecodeAttempt&)>& grant);
+
 #endif
