@@ -2,12 +2,14 @@
 // claims it, the memory check, the decoder, the finishing step) RUNS times
 // and prints its size, the memory check's figure for it and the median
 // time of a decode:
-//   photoviewer-decode-bench FILE [RUNS]
+//   photoviewer-decode-bench FILE [RUNS [THREADS]]
 //   4000x3000 alpha 0 need 113246208 median_ms 312.4
+// THREADS limits the threads a decode takes (its rows and the codecs' own
+// pools, as a fuzzer limits them): 1 for a decoder's pace on one thread.
 // With a box, WIDTHxHEIGHT, the picture held within it as the load holds a
 // photo at the screen's size, both ways: decoded whole and then reduced,
 // and decoded at the scale its decoder has for the box, then reduced:
-//   photoviewer-decode-bench FILE RUNS 1920x1080
+//   photoviewer-decode-bench FILE RUNS THREADS 1920x1080
 //   held 1440x1080 whole_then_reduced_ms 301.2 scaled_then_reduced_ms 88.0
 
 #include <algorithm>
@@ -27,18 +29,21 @@
 #include "load/loadpicture.h"
 #include "picture/file.h"
 #include "picture/handlers.h"
+#include "picture/reduce/rows.h"
 #include "picture/size/sized.h"
 
 int main(int argc, char** argv)
 {
     wxInitializer init(argc, argv);
     if (!init.IsOk() || argc < 2) {
-        std::fprintf(stderr, "usage: photoviewer-decode-bench FILE [RUNS]\n");
+        std::fprintf(stderr, "usage: photoviewer-decode-bench FILE [RUNS [THREADS [WIDTHxHEIGHT]]]\n");
         return 2;
     }
     registerImageHandlers();
     const wxString path = wxString::FromUTF8(argv[1]);
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    if (argc > 3)
+        limitRowThreads(std::size_t(std::max(1, std::atoi(argv[3]))));
 
     // The figure the load's memory check takes, from the handler that claims the file.
     unsigned long long need = 0;
@@ -57,7 +62,7 @@ int main(int argc, char** argv)
     }
 
     unsigned boxWidth = 0, boxHeight = 0;
-    if (argc > 3 && std::sscanf(argv[3], "%ux%u", &boxWidth, &boxHeight) == 2 && boxWidth && boxHeight) {
+    if (argc > 4 && std::sscanf(argv[4], "%ux%u", &boxWidth, &boxHeight) == 2 && boxWidth && boxHeight) {
         const HoldBox box{boxWidth, boxHeight};
         const ForeignFolders foreign = foreignFoldersOf({path});
         const auto median = [&](bool scaled) {

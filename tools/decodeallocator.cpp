@@ -166,6 +166,15 @@ Block takeKept(size_t length)
 // is no room among those kept.
 bool keep(const Block& b)
 {
+    // Its pages stay for the next picture, but as the kernel's to take back
+    // when memory runs short: under a memory cgroup's limit a kept block
+    // would otherwise count against the viewer's pictures until the helper
+    // ends. Written again before the kernel takes them, they are kept as
+    // they are, with no fault; taken, they come back as fresh zero pages.
+    // The first page holds the block's header and is left as it is.
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    if (b.length > page)
+        madvise(static_cast<char*>(b.data) - pictureBlockHeader + page, b.length - page, MADV_FREE);
     const BlockGuard guard;
     size_t bytes = b.length;
     Block* empty = nullptr;

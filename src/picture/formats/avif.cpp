@@ -17,6 +17,7 @@
 #include "picture/colour/codedcolour.h"
 #include "picture/colour/colourprofile.h"
 #include "picture/formattable.h"
+#include "picture/hugepages.h"
 #include "picture/size/needarith.h"
 #include "picture/metadata/orientation.h"
 #include "picture/reduce/rows.h"
@@ -133,14 +134,74 @@ std::size_t bandRows(std::size_t width)
     return std::max<std::size_t>(2, ((std::size_t{1} << 20) / std::max<std::size_t>(width, 1)) & ~std::size_t{1});
 }
 
+// The rows [first, last) of the shown part of a colour picture by
+// YuvToRgb8, two at a time where they share a row of chroma, into the
+// picture's own rows, or through the colour step from a row of samples;
+// its alpha plane's rows, when `alpha` is given, into the picture's.
+void ourRows(const avifImage& image, const avifCropRect& rect, const YuvToRgb8& quick,
+             const avifPixelFormatInfo& layout, const CodedColourTransform* transform,
+             unsigned char* rgb, unsigned char* alpha, std::size_t first, std::size_t last)
+{
+    const std::size_t w = rect.width;
+    const std::size_t sampleBytes = image.depth > 8 ? 2 : 1;
+    std::vector<unsigned char> samples(transform ? w * 3 * 2 : 0);
+    const auto plane = [&](int channel, std::size_t row, std::size_t column) {
+        return image.yuvPlanes[channel] + row * image.yuvRowBytes[channel] + column * sampleBytes;
+    };
+    for (std::size_t y = first; y < last;) {
+        const std::size_t at = rect.y + y, chromaAt = at >> layout.chromaShiftY;
+        const bool pair = y + 1 < last && ((at + 1) >> layout.chromaShiftY) == chromaAt;
+        const std::size_t chromaX = rect.x >> layout.chromaShiftX;
+        const unsigned char* const y0 = plane(AVIF_CHAN_Y, at, rect.x);
+        const unsigned char* const y1 = pair ? plane(AVIF_CHAN_Y, at + 1, rect.x) : nullptr;
+        const unsigned char* const u = plane(AVIF_CHAN_U, chromaAt, chromaX);
+        const unsigned char* const v = plane(AVIF_CHAN_V, chromaAt, chromaX);
+        unsigned char* const o0 = transform ? samples.data() : rgb + y * w * 3;
+        unsigned char* const o1 = pair ? (transform ? samples.data() + w * 3 : o0 + w * 3) : nullptr;
+        if (sampleBytes == 2)
+            // dav1d's deeper planes hold aligned 16-bit samples.
+            quick.rows(reinterpret_cast<const std::uint16_t*>(y0), reinterpret_cast<const std::uint16_t*>(y1),
+                       reinterpret_cast<const std::uint16_t*>(u), reinterpret_cast<const std::uint16_t*>(v), w,
+                       layout.chromaShiftX, o0, o1);
+        else
+            quick.rows(y0, y1, u, v, w, layout.chromaShiftX, o0, o1);
+        const std::size_t count = pair ? 2 : 1;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (transform)
+                writeSampleRow(i ? o1 : o0, w, false, 8, false, transform, rgb + (y + i) * w * 3, nullptr,
+                               nullptr);
+            if (alpha)
+                writeAlphaRow(image.alphaPlane + (at + i) * image.alphaRowBytes + rect.x * sampleBytes, w,
+                              sampleBytes == 2, int(image.depth), alpha + (y + i) * w);
+        }
+        y += count;
+    }
+}
+
+bool convertRows(const avifImage& image, const avifCropRect& rect, const YuvToRgb8& quick,
+                 const avifPixelFormatInfo& layout, const CodedColourTransform* transform,
+                 unsigned char* rgb, unsigned char* alpha)
+{
+    const std::size_t step = bandRows(rect.width);
+    const std::size_t bands = (std::size_t(rect.height) + step - 1) / step;
+    parallelRows(bands, 1, [&](std::size_t first, std::size_t last) {
+        ourRows(image, rect, quick, layout, transform, rgb, alpha, first * step,
+                std::min<std::size_t>(last * step, rect.height));
+    });
+    return true;
+}
+
 // The decoded picture's shown part converted to RGB(A) into `out`, over
 // bands of rows on several threads: libavif's own arithmetic, with each
 // chroma sample standing for the pixels it covers, as libheif converts
-// them (an sRGB-coded picture comes out as libheif shows it, to the byte);
-// 8-bit colour without alpha by YuvToRgb8, which computes the same at
-// several times libavif's pace. 8-bit pictures without alpha or coded
-// colour are written straight into the picture; the others a band at a
-// time through writeSampleRow.
+// them (an sRGB-coded picture comes out as libheif shows it, to the byte).
+// Colour of a common matrix, with alpha or without (but for colour
+// premultiplied by it, which libavif divides again), by YuvToRgb8, which
+// computes the same at several times libavif's pace and writes straight
+// into the picture (through writeSampleRow's colour step when the colour
+// is coded otherwise than sRGB, for 8-bit samples), the alpha plane copied
+// or rounded beside it as writeSampleRow would; the others a band at a
+// time through libavif and writeSampleRow.
 bool convert(const avifImage& image, const avifCropRect& rect, wxImage& out, bool alpha,
              const CodedColourTransform* transform)
 {
@@ -151,13 +212,17 @@ bool convert(const avifImage& image, const avifCropRect& rect, wxImage& out, boo
     unsigned char* const a = alpha ? out.GetAlpha() : nullptr;
     const std::size_t step = bandRows(w);
     const std::size_t bands = (std::size_t(rect.height) + step - 1) / step;
-    // Most photos: 8-bit colour samples, no alpha, a common matrix.
+    // Most photos: colour samples, a common matrix.
     avifPixelFormatInfo layout{};
     avifGetPixelFormatInfo(image.yuvFormat, &layout);
     YuvToRgb8 quick;
-    const bool rowsOfOurs = !deep && !alpha && !layout.monochrome &&
+    const bool plainAlpha = !image.alphaPremultiplied && image.alphaRowBytes != 0;
+    const bool rowsOfOurs = (!alpha || plainAlpha) && !layout.monochrome && !(deep && transform) &&
                             image.yuvPlanes[AVIF_CHAN_U] && image.yuvPlanes[AVIF_CHAN_V] &&
-                            quick.build(int(image.matrixCoefficients), image.yuvRange == AVIF_RANGE_FULL);
+                            quick.build(int(image.matrixCoefficients), image.yuvRange == AVIF_RANGE_FULL,
+                                        int(image.depth));
+    if (rowsOfOurs)
+        return convertRows(image, rect, quick, layout, transform, rgb, a);
     std::vector<char> failed(bands, 0);
     parallelRows(bands, 1, [&](std::size_t first, std::size_t last) {
         std::vector<unsigned char> samples;
@@ -165,22 +230,6 @@ bool convert(const avifImage& image, const avifCropRect& rect, wxImage& out, boo
         for (std::size_t band = first; band < last; ++band) {
             const std::size_t y0 = band * step;
             const std::size_t rows = std::min<std::size_t>(step, rect.height - y0);
-            if (rowsOfOurs) {
-                if (!direct)
-                    samples.resize(w * 3);
-                for (std::size_t y = y0; y < y0 + rows; ++y) {
-                    const std::size_t at = rect.y + y, chromaAt = at >> layout.chromaShiftY;
-                    const std::size_t chromaX = rect.x >> layout.chromaShiftX;
-                    unsigned char* const o = direct ? rgb + y * w * 3 : samples.data();
-                    quick.row(image.yuvPlanes[AVIF_CHAN_Y] + at * image.yuvRowBytes[AVIF_CHAN_Y] + rect.x,
-                              image.yuvPlanes[AVIF_CHAN_U] + chromaAt * image.yuvRowBytes[AVIF_CHAN_U] + chromaX,
-                              image.yuvPlanes[AVIF_CHAN_V] + chromaAt * image.yuvRowBytes[AVIF_CHAN_V] + chromaX,
-                              w, layout.chromaShiftX, o);
-                    if (!direct)
-                        writeSampleRow(o, w, false, 8, false, transform, rgb + y * w * 3, nullptr, nullptr);
-                }
-                continue;
-            }
             const avifCropRect part{rect.x, rect.y + std::uint32_t(y0), rect.width,
                                     std::uint32_t(rows)};
             const View view(avifImageCreateEmpty());
@@ -250,10 +299,14 @@ avifResult decode(avifDecoder& decoder, wxImage& out)
     out.Create(int(rect.width), int(rect.height), false);
     if (!out.IsOk())
         throw std::bad_alloc();
+    // Every byte is written below: the picture is not cleared, and its
+    // fresh pages are taken 2 MB at a time where the system allows.
+    adviseHugePages(out.GetData(), std::size_t(rect.width) * rect.height * 3);
     if (alpha) {
         out.SetAlpha();
         if (!out.HasAlpha())
             throw std::bad_alloc();
+        adviseHugePages(out.GetAlpha(), std::size_t(rect.width) * rect.height);
     }
     if (!convert(image, rect, out, alpha, convertCoded ? &transform : nullptr))
         return AVIF_RESULT_REFORMAT_FAILED;

@@ -5,6 +5,16 @@
 
 #include "picture/colour/codedcolour.h"
 
+namespace {
+
+// A deeper sample rounded to 8 bits, those past the depth as its top.
+inline unsigned char levelOf(std::uint32_t v, std::uint32_t top)
+{
+    return static_cast<unsigned char>((std::min(v, top) * 255 + top / 2) / top);
+}
+
+}  // namespace
+
 void writeSampleRow(const unsigned char* in, std::size_t width, bool deep, int bits, bool alpha,
                     const CodedColourTransform* transform, unsigned char* rgb, unsigned char* a,
                     std::uint16_t* scratch)
@@ -16,9 +26,7 @@ void writeSampleRow(const unsigned char* in, std::size_t width, bool deep, int b
             scratch[i] = std::uint16_t(in[2 * i] | in[2 * i + 1] << 8);
         if (transform)
             transform->run(scratch, channels, rgb, width);
-        const auto level = [top](std::uint32_t v) {
-            return static_cast<unsigned char>((std::min(v, top) * 255 + top / 2) / top);
-        };
+        const auto level = [top](std::uint32_t v) { return levelOf(v, top); };
         for (std::size_t x = 0; x < width; ++x) {
             const std::uint16_t* s = scratch + x * channels;
             if (!transform) {
@@ -41,4 +49,15 @@ void writeSampleRow(const unsigned char* in, std::size_t width, bool deep, int b
     if (a)
         for (std::size_t x = 0; x < width; ++x)
             a[x] = in[4 * x + 3];
+}
+
+void writeAlphaRow(const unsigned char* in, std::size_t width, bool deep, int bits, unsigned char* a)
+{
+    if (!deep) {
+        std::memcpy(a, in, width);
+        return;
+    }
+    const std::uint32_t top = (std::uint32_t{1} << bits) - 1;
+    for (std::size_t x = 0; x < width; ++x)
+        a[x] = levelOf(std::uint32_t(in[2 * x] | in[2 * x + 1] << 8), top);
 }

@@ -15,4 +15,10 @@ void writeSampleRow(const unsigned char* in, std::size_t width, bool deep, int b
                     const CodedColourTransform* transform, unsigned char* rgb, unsigned char* a,
                     std::uint16_t* scratch);
 
+// One row of a decoder's alpha plane written into a picture's alpha row
+// as writeSampleRow writes the alpha of its RGBA samples: 8-bit samples as
+// they are, deeper ones (16-bit little-endian at any alignment, `bits`
+// significant) rounded to 8 bits.
+void writeAlphaRow(const unsigned char* in, std::size_t width, bool deep, int bits, unsigned char* a);
+
 #endif
