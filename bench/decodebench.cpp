@@ -6,6 +6,11 @@
 //   4000x3000 alpha 0 need 113246208 median_ms 312.4
 // THREADS limits the threads a decode takes (its rows and the codecs' own
 // pools, as a fuzzer limits them): 1 for a decoder's pace on one thread.
+// With a box, WIDTHxHEIGHT, the picture held within it as the load holds a
+// photo at the screen's size, both ways: decoded whole and then reduced,
+// and decoded at the scale its decoder has for the box, then reduced:
+//   photoviewer-decode-bench FILE RUNS THREADS 1920x1080
+//   held 1440x1080 whole_then_reduced_ms 301.2 scaled_then_reduced_ms 88.0
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +24,8 @@
 #include <wx/log.h>
 #include <wx/wfstream.h>
 
+#include "catalogue/path.h"
+#include "load/holding.h"
 #include "load/loadpicture.h"
 #include "picture/file.h"
 #include "picture/handlers.h"
@@ -29,7 +36,7 @@ int main(int argc, char** argv)
 {
     wxInitializer init(argc, argv);
     if (!init.IsOk() || argc < 2) {
-        std::fprintf(stderr, "usage: photoviewer-decode-bench FILE [RUNS [THREADS]]\n");
+        std::fprintf(stderr, "usage: photoviewer-decode-bench FILE [RUNS [THREADS [WIDTHxHEIGHT]]]\n");
         return 2;
     }
     registerImageHandlers();
@@ -52,6 +59,36 @@ int main(int argc, char** argv)
                 need = sized->readNeed(picture, std::uint64_t(picture.GetLength())).bytes;
             break;
         }
+    }
+
+    unsigned boxWidth = 0, boxHeight = 0;
+    if (argc > 4 && std::sscanf(argv[4], "%ux%u", &boxWidth, &boxHeight) == 2 && boxWidth && boxHeight) {
+        const HoldBox box{boxWidth, boxHeight};
+        const ForeignFolders foreign = foreignFoldersOf({path});
+        const auto median = [&](bool scaled) {
+            std::vector<double> times;
+            wxImage held;
+            for (int i = 0; i < runs; ++i) {
+                held.Destroy();
+                PictureHold hold{box, wxSize()};
+                const auto start = std::chrono::steady_clock::now();
+                if (scaled) {
+                    loadPicture(held, path, foreign, nullptr, &hold);
+                } else if (loadPicture(held, path, foreign) == PictureLoad::decoded) {
+                    holdWithin(held, hold);
+                }
+                times.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            }
+            std::sort(times.begin(), times.end());
+            return std::make_pair(held.GetSize(), times[times.size() / 2]);
+        };
+        const auto whole = median(false), scaled = median(true);
+        if (whole.first != scaled.first || !whole.first.x)
+            return 1;
+        std::printf("held %dx%d whole_then_reduced_ms %.1f scaled_then_reduced_ms %.1f\n", scaled.first.x,
+                    scaled.first.y, whole.second, scaled.second);
+        return 0;
     }
 
     std::vector<double> ms;

@@ -1,6 +1,7 @@
 #include "load/catalogueload.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include <malloc.h>
 
@@ -44,9 +45,11 @@ CatalogueLoad::CatalogueLoad(const wxString& path, std::size_t threads, MemoryBu
     // Only a well-formed catalogue gets records: decoding starts here.
     const size_t total = photos.size();
     // Paths of another machine are read by the whole catalogue's evidence.
-    std::vector<wxString> imgs(total);
+    // Copies of their own: the planning thread reads them while this one
+    // makes the records.
+    imgs.resize(total);
     std::transform(photos.begin(), photos.end(), imgs.begin(),
-                   [](const PhotoTexts& photo) { return photo.img; });
+                   [](const PhotoTexts& photo) { return wxString(photo.img.wc_str()); });
     foreign = foreignFoldersOf(imgs);
     // Decoded in the helpers, a load's pictures come from the C library's
     // heap up to 32 MB whatever the thread count: a mapping each would round
@@ -56,44 +59,83 @@ CatalogueLoad::CatalogueLoad(const wxString& path, std::size_t threads, MemoryBu
         mallopt(M_MMAP_THRESHOLD, 32 << 20);
     const size_t workers =
         threads == 0 ? 0 : threadsWithin(std::min(threads, total), systemMemoryRoom(), MemoryBudget::reserve);
-    // What each picture is held within, from the whole catalogue's headers,
-    // read on as many threads as decode (the taking thread alone for none).
-    std::vector<HoldBox> within = planLoadHolding(imgs, foreign, std::max<size_t>(workers, 1), budget);
-    std::vector<wxString>().swap(imgs);
     // The workers' copies of the paths: a text is never read by two
     // threads. The record keeps the taking thread's.
-    std::vector<wxString> paths(total);
+    paths.resize(total);
     std::transform(photos.begin(), photos.end(), paths.begin(),
                    [](const PhotoTexts& photo) { return wxString(photo.img.wc_str()); });
-    startDecodeHelpers(std::max<size_t>(workers, 1));
-    decoder = std::make_unique<ParallelDecoder>(std::move(paths), foreign, workers, budget, std::move(within));
+    planDone = planned.get_future();
+    // The headers are read while the windows are built, and the progress
+    // window's stop reaches them in take().
+    try {
+        planner = std::thread([this, workers, &budget] { plan(workers, budget); });
+    } catch (const std::system_error&) {
+        plan(workers, budget);
+    }
 }
 
-CatalogueLoad::~CatalogueLoad() = default;
+void CatalogueLoad::plan(std::size_t workers, MemoryBudget& budget)
+{
+    // What each picture is held within, from the whole catalogue's headers,
+    // read on as many threads as decode (the taking thread alone for none).
+    std::vector<HoldBox> within = planLoadHolding(imgs, foreign, std::max<size_t>(workers, 1), budget,
+                                                  [this] { return !stopped.load(); });
+    std::vector<wxString>().swap(imgs);
+    startDecodeHelpers(std::max<size_t>(workers, 1));
+    decoder = std::make_unique<ParallelDecoder>(std::move(paths), foreign, workers, budget, std::move(within));
+    if (stopped.load())
+        decoder->stop();
+    planned.set_value();
+}
+
+void CatalogueLoad::awaitPlan(const std::function<void()>& whileWaiting)
+{
+    if (!planDone.valid())
+        return;
+    while (planDone.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        whileWaiting();
+    planDone.get();
+    if (planner.joinable())
+        planner.join();
+}
+
+CatalogueLoad::~CatalogueLoad()
+{
+    stopped.store(true);
+    awaitPlan([] {});
+}
 
 void CatalogueLoad::take(Catalogue& catalogue, const LoadObserver& observer, const LoadWaiting& waiting)
 {
-    if (!decoder)
+    if (!read)
         return;
     const size_t total = photos.size();
-    size_t noMemory = 0, stopped = 0, held = 0;
-    bool stopping = false;
+    size_t noMemory = 0, stoppedCount = 0, held = 0;
+    bool stopping = false, begun = false;
+    // Before the plan is done the decoder is the planning thread's: the
+    // stop is told to that thread, which stops the decoder it makes.
+    const auto stop = [&] {
+        stopping = true;
+        stopped.store(true);
+        if (begun)
+            decoder->stop();
+    };
     for (size_t i = 0; i < total; ++i) {
         const PhotoTexts& f = photos[i];
-        if (!stopping && observer && !observer(i, total, f.nom)) {
-            stopping = true;
-            decoder->stop();
-        }
+        if (!stopping && observer && !observer(i, total, f.nom))
+            stop();
         auto photo = std::make_unique<Photo>(int(i), f.nom, f.lieu, f.date, f.theme);
         photo->img = f.img;
         // While a picture takes long, the progress window stays alive and
         // may stop the load.
         const auto whileWaiting = [&] {
-            if (!stopping && waiting && !waiting()) {
-                stopping = true;
-                decoder->stop();
-            }
+            if (!stopping && waiting && !waiting())
+                stop();
         };
+        if (!begun) {
+            awaitPlan(whileWaiting);
+            begun = true;
+        }
         if (const std::unique_ptr<DecodedPicture> decoded = decoder->take(i, whileWaiting)) {
             if (wxLog* log = wxLog::GetActiveTarget())
                 decoded->reports.replay(*log);
@@ -109,7 +151,7 @@ void CatalogueLoad::take(Catalogue& catalogue, const LoadObserver& observer, con
                              i + 1, f.nom, f.img);
             }
         } else {
-            ++stopped;
+            ++stoppedCount;
         }
         catalogue.push_back(std::move(photo));
         // Each photo's texts are copied into its record and given back at
@@ -119,7 +161,9 @@ void CatalogueLoad::take(Catalogue& catalogue, const LoadObserver& observer, con
             wxString().swap(photos[i].*field);
     }
     reportHeld(held, total);
-    reportUnloaded(noMemory, stopped, total);
+    reportUnloaded(noMemory, stoppedCount, total);
+    if (!begun)
+        awaitPlan([] {});   // an empty catalogue
     first = decoder->firstBegun();
     decoder.reset();
     endIdleDecodeHelpers();

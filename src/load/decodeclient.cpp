@@ -470,14 +470,14 @@ bool readPicture(wire::Reader& in, const std::vector<int>& fds, wxImage& image, 
     return in.ok();
 }
 
-FileDecode inProcess(wxImage& image, wxFile& file, LoadContext& context)
+FileDecode inProcess(wxImage& image, wxFile& file, const HoldBox& within, LoadContext& context)
 {
     FileDecode out;
     std::unique_lock<std::recursive_mutex> serial;
     DecodeAttempt attempt;
     {
         const LoadContext::ThreadTarget reports(context);
-        attempt = decodeOpenFile(image, file, [&](const DecodeAttempt& sized) {
+        attempt = decodeOpenFile(image, file, within, [&](const DecodeAttempt& sized) {
             if (!context.grant(std::max<std::uint64_t>(sized.need.bytes, 1)))
                 return false;
             serial = serialiseDecoding(sized.type);
@@ -487,6 +487,7 @@ FileDecode inProcess(wxImage& image, wxFile& file, LoadContext& context)
     out.type = attempt.type;
     out.width = attempt.need.width;
     out.height = attempt.need.height;
+    out.full = attempt.full;
     out.outcome = context.verdict(attempt.result, attempt.decoderErrno, attempt.need.bytes);
     return out;
 }
@@ -536,10 +537,10 @@ bool decodingInProcess()
 }
 
 FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path, LoadContext& context,
-                             int stderrFd)
+                             int stderrFd, const HoldBox& within)
 {
     if (decodingInProcess())
-        return inProcess(image, file, context);
+        return inProcess(image, file, within, context);
 
     FileDecode out;
     std::unique_ptr<Helper> helper = pool().take();
@@ -573,7 +574,10 @@ FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
     std::vector<int> fds{file.fd()};
     if (stderrFd >= 0)
         fds.push_back(stderrFd);
-    if (!wire::send(helper->socket, wire::Writer(wire::Kind::request).body(), fds))
+    wire::Writer request(wire::Kind::request);
+    request.u32(within.width);
+    request.u32(within.height);
+    if (!wire::send(helper->socket, request.body(), fds))
         return lost(false);
     wire::Wait wait;
     wait.timeoutMs = header.wallMs;
@@ -625,6 +629,9 @@ FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
         const int decoderErrno = int(in.u32());
         const std::uint64_t need = in.u64();
         helper->cpuMs = in.u64();
+        HoldBox full;
+        full.width = in.u32();
+        full.height = in.u32();
         bool pictureOk = true, noRoom = false;
         if (result == DecodeAttempt::Result::decoded)
             pictureOk = readPicture(in, got, image, *helper, wait, noRoom);
@@ -642,6 +649,7 @@ FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
             return lost(false);
         replay(context, reports);
         out.type = type;
+        out.full = full;
         // A decoder that failed after an allocation was refused (the
         // helper's limit, the grant, was what stopped it) failed for
         // memory, whatever it said.

@@ -9,6 +9,7 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
+#include "load/holdplan.h"
 #include "load/loadcontext.h"
 
 // What became of one open picture file given to the decoding.
@@ -20,6 +21,9 @@ struct FileDecode
     // The picture's size as its header gives it (0 x 0 when not read).
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    // Its upright size at full size when it was decoded at a smaller scale
+    // for the box it is held within; 0 x 0 at full size.
+    HoldBox full;
 };
 
 // The one routine every picture is decoded through. Hands the open file
@@ -37,12 +41,17 @@ struct FileDecode
 // `stderrFd`, when not negative, is the helper's standard error for this
 // picture (the maker's capture of what libraries print themselves).
 //
+// `within`, when not empty, is the box the picture is to be held within:
+// a decoder that can decodes it directly at the smallest scale still at
+// least that size (decodeOpenFile), its need at that scale asked of the
+// context, and tells its full size in `full`; the caller reduces it.
+//
 // With PHOTOVIEWER_DECODE=in-process in the environment the same steps run
 // in this process instead: for measuring the helper's cost against them,
 // and for the tools that watch the decoders from inside (valgrind, the
 // allocation counting of the liar tests, the fuzzer's coverage).
 FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path, LoadContext& context,
-                             int stderrFd = -1);
+                             int stderrFd = -1, const HoldBox& within = HoldBox());
 
 // Starts helpers until `count` are waiting, without waiting for them to be
 // ready: while the windows are built, so that the load's first pictures do

@@ -7,11 +7,12 @@
 #include <wx/wfstream.h>
 
 #include "load/loadpicture.h"
+#include "load/scaleddecode.h"
 #include "picture/file.h"
 #include "picture/finish.h"
 #include "picture/size/picturelimit.h"
 
-DecodeAttempt decodeOpenFile(wxImage& image, wxFile& file,
+DecodeAttempt decodeOpenFile(wxImage& image, wxFile& file, const HoldBox& within,
                              const std::function<bool(const DecodeAttempt&)>& grant)
 {
     DecodeAttempt attempt;
@@ -32,6 +33,11 @@ DecodeAttempt decodeOpenFile(wxImage& image, wxFile& file,
         const uint64_t length =
             picture.GetLength() == wxInvalidOffset ? 0 : uint64_t(picture.GetLength());
         attempt.need = decodeNeed(handler, picture, length);
+        const ScaledDecode scale = scaledDecodeWithin(attempt.type, picture, length, attempt.need, within);
+        if (scale.reduced()) {
+            attempt.need = scale.need;
+            attempt.full = scale.full;
+        }
         // Beyond what the framework's picture can hold, the decoder would
         // fail as on a damaged file: left out as too large.
         if ((attempt.need.known() && !frameworkCanHold(attempt.need.width, attempt.need.height)) ||
@@ -41,6 +47,7 @@ DecodeAttempt decodeOpenFile(wxImage& image, wxFile& file,
         }
         errno = 0;
         try {
+            askForScale(image, attempt.type, scale);
             image.LoadFile(decoderInput(attempt.type, stream, picture), attempt.type, -1);
             finishPicture(image, picture, file.fd(), attempt.type);
             attempt.decoderErrno = errno;
@@ -57,4 +64,10 @@ DecodeAttempt decodeOpenFile(wxImage& image, wxFile& file,
         return attempt;
     }
     return attempt;
+}
+
+DecodeAttempt decodeOpenFile(wxImage& image, wxFile& file,
+                             const std::function<bool(const DecodeAttempt&)>& grant)
+{
+    return decodeOpenFile(image, file, HoldBox(), grant);
 }

@@ -108,14 +108,14 @@ Plane planeMemory(const unsigned char* data, std::size_t bytes, BlockLookup look
 
 // `handed` keeps a picture whose planes the viewer reads from here until
 // its next request.
-bool serveOne(int socket, wxFile& file, Collector& log, bool (*intercept)(int), BlockLookup lookup,
-              bool viewerReads, wxImage& handed)
+bool serveOne(int socket, wxFile& file, const HoldBox& within, Collector& log, bool (*intercept)(int),
+              BlockLookup lookup, bool viewerReads, wxImage& handed)
 {
     wxImage image;
     bool lost = false;
     DecodeAttempt attempt;
     if (!intercept || !intercept(file.fd())) {
-        attempt = decodeOpenFile(image, file, [&](const DecodeAttempt& sized) {
+        attempt = decodeOpenFile(image, file, within, [&](const DecodeAttempt& sized) {
             wire::Writer need(wire::Kind::need);
             need.u32(std::uint32_t(sized.type));
             need.u8(sized.need.known() ? 1 : 0);
@@ -165,6 +165,8 @@ bool serveOne(int socket, wxFile& file, Collector& log, bool (*intercept)(int), 
     result.u32(std::uint32_t(attempt.decoderErrno));
     result.u64(attempt.need.bytes);
     result.u64(cpuMilliseconds());
+    result.u32(attempt.full.width);
+    result.u32(attempt.full.height);
     if (!planes.empty()) {
         result.u32(std::uint32_t(image.GetWidth()));
         result.u32(std::uint32_t(image.GetHeight()));
@@ -258,7 +260,12 @@ int serveDecoding(int socket, int savedStderr, bool (*intercept)(int), BlockLook
         if (!asked)
             return 0;   // the viewer is done with this helper
         wire::Reader request(body);
-        if (request.u8() != std::uint8_t(wire::Kind::request) || fds.empty()) {
+        const bool isRequest = request.u8() == std::uint8_t(wire::Kind::request);
+        // The box the picture is held within, 0 x 0 for full size.
+        HoldBox within;
+        within.width = request.u32();
+        within.height = request.u32();
+        if (!isRequest || !request.ok() || fds.empty()) {
             for (int fd : fds)
                 close(fd);
             return 1;
@@ -274,7 +281,7 @@ int serveDecoding(int socket, int savedStderr, bool (*intercept)(int), BlockLook
         bool going;
         {
             wxFile file(fds[0]);   // closes it
-            going = serveOne(socket, file, *log, intercept, lookup,
+            going = serveOne(socket, file, within, *log, intercept, lookup,
                              shared && shared->viewerReads.load() != 0, handed);
         }
         if (fds.size() > 1) {

@@ -18,10 +18,10 @@ namespace wire {
 enum class Kind : std::uint8_t
 {
     ready = 1,     // helper: started and sandboxed
-    request = 2,   // viewer: decode this file (descriptors: the file, the standard error to use)
-    need = 3,      // helper: the picture's size and need, the reports so far
+    request = 2,   // viewer: decode this file within this box (descriptors: the file, the standard error to use)
+    need = 3,      // helper: the picture's size and need at the scale it will decode at, the reports so far
     grant = 4,     // viewer: go on or not
-    result = 5     // helper: the outcome, the picture (descriptor: its memfd), the reports
+    result = 5     // helper: the outcome, its full size when scaled, the picture (descriptor: its memfd), the reports
 };
 
 // One report of the framework's log, as the helper's log received it.

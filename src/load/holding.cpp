@@ -25,12 +25,13 @@ HoldBox holdScreen()
 }
 
 std::vector<HoldBox> planLoadHolding(const std::vector<wxString>& imgs, const ForeignFolders& foreign,
-                                     std::size_t threads, MemoryBudget& budget)
+                                     std::size_t threads, MemoryBudget& budget,
+                                     const std::function<bool()>& keepGoing)
 {
     std::vector<HoldBox> within(imgs.size());
     if (imgs.empty())
         return within;
-    const std::vector<SizedPicture> sizes = readPictureSizes(imgs, foreign, threads);
+    const std::vector<SizedPicture> sizes = readPictureSizes(imgs, foreign, threads, keepGoing);
     const MemoryRoom room = budget.current();
     const HoldPlan plan = planHolding(sizes, screen, roomLeft(room, reserveIn(room, MemoryBudget::reserve)),
                                       roomLeft(room, reserveIn(room, MemoryBudget::reserve, true)));
@@ -41,14 +42,26 @@ std::vector<HoldBox> planLoadHolding(const std::vector<wxString>& imgs, const Fo
     return within;
 }
 
-bool holdWithin(wxImage& image, PictureHold& hold)
+bool holdWithin(wxImage& image, PictureHold& hold, const wxSize& decodedFrom)
 {
     if (hold.within.empty() || !image.IsOk())
         return true;
-    const wxSize full = image.GetSize();
-    const HoldBox held = heldSize(std::uint32_t(full.x), std::uint32_t(full.y), hold.within);
+    const wxSize decoded = image.GetSize();
+    wxSize full = decodedFrom == wxSize() ? decoded : decodedFrom;
+    HoldBox held = heldSize(std::uint32_t(full.x), std::uint32_t(full.y), hold.within);
+    // A scaled decode is never smaller than its held size; a full size that
+    // says otherwise is not believed, and the decoded picture is taken as
+    // it is.
+    if (held.width > std::uint32_t(decoded.x) || held.height > std::uint32_t(decoded.y)) {
+        full = decoded;
+        held = heldSize(std::uint32_t(full.x), std::uint32_t(full.y), hold.within);
+    }
     if (held.width == std::uint32_t(full.x) && held.height == std::uint32_t(full.y))
         return true;
+    if (held.width == std::uint32_t(decoded.x) && held.height == std::uint32_t(decoded.y)) {
+        hold.full = full;   // decoded at its held size already
+        return true;
+    }
     try {
         wxImage reduced = reducedCopy(image, int(held.width), int(held.height), 1);
         if (!reduced.IsOk()) {

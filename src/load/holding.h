@@ -2,6 +2,7 @@
 #define PHOTOVIEWER_LOAD_HOLDING_H
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include <wx/gdicmn.h>
@@ -29,9 +30,10 @@ HoldBox holdScreen();
 // `threads` threads), in the room `budget` gives now. When some are
 // reduced, the budget keeps a quarter of the machine's memory for the
 // desktop from now on (MemoryBudget::setPartlyReduced); otherwise it is
-// left as it was.
+// left as it was. `keepGoing` is readPictureSizes's: the load's stop.
 std::vector<HoldBox> planLoadHolding(const std::vector<wxString>& imgs, const ForeignFolders& foreign,
-                                     std::size_t threads, MemoryBudget& budget);
+                                     std::size_t threads, MemoryBudget& budget,
+                                     const std::function<bool()>& keepGoing = {});
 
 // What a picture is to be held within, and what became of it.
 struct PictureHold
@@ -42,9 +44,12 @@ struct PictureHold
 
 // Reduces `image` to its size within `hold.within` (heldSize), by the
 // framework's box average (reducedCopy, on this thread alone), when that
-// makes it smaller, and tells its decoded size in `hold.full`. False when
+// makes it smaller, and tells its full size in `hold.full`. False when
 // there is no memory for the reduced copy: the picture is then let go.
-bool holdWithin(wxImage& image, PictureHold& hold);
+// `decodedFrom`, when not 0 x 0, is the picture's full size when it was
+// decoded at a smaller scale for the box: its held size is that of its
+// full size, as if the full picture had been reduced.
+bool holdWithin(wxImage& image, PictureHold& hold, const wxSize& decodedFrom = wxSize());
 
 class Photo;
 

@@ -63,10 +63,11 @@ PictureLoad loadPicture(wxImage& image, const wxString& img, const ForeignFolder
         file.Open(path);
     }
     if (file.IsOpened()) {
-        const PictureLoad outcome = decodePictureFile(image, file, path, context).outcome;
-        if (hold && outcome == PictureLoad::decoded && !holdWithin(image, *hold))
+        const FileDecode decoded = decodePictureFile(image, file, path, context, -1, hold ? hold->within : HoldBox());
+        const wxSize full(int(decoded.full.width), int(decoded.full.height));
+        if (hold && decoded.outcome == PictureLoad::decoded && !holdWithin(image, *hold, full))
             return PictureLoad::noMemory;
-        return outcome;
+        return decoded.outcome;
     }
     context.report(wxLOG_Warning, _("No handler found for image type."));
     return PictureLoad::failed;

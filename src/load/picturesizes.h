@@ -2,6 +2,7 @@
 #define PHOTOVIEWER_LOAD_PICTURESIZES_H
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include <wx/string.h>
@@ -14,8 +15,12 @@
 // read the headers, as for the memory check, and are refused the grant, so
 // nothing is decoded. On `threads` threads; nothing reported (the load
 // reports each file when it decodes it). A picture whose header is not
-// read within two seconds (a helper that spins) is left unsized.
+// read within two seconds (a helper that spins) is left unsized. Once
+// `keepGoing` (when given; asked before each picture and while a helper
+// reads one) says no, the pictures not yet read are left unsized and the
+// header being read is given up: the load was stopped.
 std::vector<SizedPicture> readPictureSizes(const std::vector<wxString>& imgs,
-                                           const ForeignFolders& foreign, std::size_t threads);
+                                           const ForeignFolders& foreign, std::size_t threads,
+                                           const std::function<bool()>& keepGoing = {});
 
 #endif

@@ -54,50 +54,50 @@ wxImageHandler* icons()
 // one of the catalogue's formats: it has no entry, so it is not registered.
 //
 // Each entry: name, French name, library, handler, type, readsFile,
-// libraryNeed, serial, finishing, date (see formattable.h).
+// libraryNeed, serial, finishing, date, scaled (see formattable.h).
 const PictureFormat formats[] = {
     {"BMP", L"BMP", nullptr,
-     make<BmpHandler>, wxBITMAP_TYPE_BMP, false, nullptr, nullptr, nullptr, nullptr},
+     make<BmpHandler>, wxBITMAP_TYPE_BMP, false, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"PNG", L"PNG", "libpng",
-     make<wxPNGHandler>, wxBITMAP_TYPE_PNG, false, pngNeed, nullptr, pngFinishing, nullptr},
+     make<wxPNGHandler>, wxBITMAP_TYPE_PNG, false, pngNeed, nullptr, pngFinishing, nullptr, nullptr},
     {"JPEG", L"JPEG", "libjpeg",
      make<JpegHandler>, wxBITMAP_TYPE_JPEG, false, jpegNeed,
-     nullptr, jpegFinishing, jpegPhotoDate},
+     nullptr, jpegFinishing, jpegPhotoDate, &jpegScaledDecoding},
     // libtiff seeks to each strip: read from the file (see decoderInput).
     // Its warning and error handlers are the process's. Camera raws are
     // left to their own reader.
     {"TIFF", L"TIFF", "libtiff",
      make<TiffHandler>, wxBITMAP_TYPE_TIFF, true, tiffNeed,
-     libtiffLock, tiffFinishing, nullptr},
+     libtiffLock, tiffFinishing, nullptr, nullptr},
     {"GIF", L"GIF", "giflib",
-     make<GifHandler>, wxBITMAP_TYPE_GIF, false, nullptr, nullptr, nullptr, nullptr},
+     make<GifHandler>, wxBITMAP_TYPE_GIF, false, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"WebP", L"WebP", "libwebp",
-     make<WebpHandler>, webpBitmapType, false, nullptr, nullptr, nullptr, webpPhotoDate},
+     make<WebpHandler>, webpBitmapType, false, nullptr, nullptr, nullptr, webpPhotoDate, nullptr},
     // AVIF is an HEIF container too: its own reader, through dav1d, claims
     // it first.
     {"AVIF", L"AVIF", "libavif",
-     make<AvifHandler>, avifBitmapType, false, nullptr, nullptr, nullptr, avifPhotoDate},
+     make<AvifHandler>, avifBitmapType, false, nullptr, nullptr, nullptr, avifPhotoDate, nullptr},
     {"HEIF, HEIC", L"HEIF, HEIC", "libheif",
-     make<HeifHandler>, heifBitmapType, false, nullptr, nullptr, nullptr, heifPhotoDate},
+     make<HeifHandler>, heifBitmapType, false, nullptr, nullptr, nullptr, heifPhotoDate, nullptr},
     {"PNM", L"PNM", nullptr,
-     make<PnmHandler>, wxBITMAP_TYPE_PNM, false, nullptr, nullptr, nullptr, nullptr},
+     make<PnmHandler>, wxBITMAP_TYPE_PNM, false, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"PCX", L"PCX", nullptr,
-     make<PcxHandler>, wxBITMAP_TYPE_PCX, false, nullptr, nullptr, nullptr, nullptr},
+     make<PcxHandler>, wxBITMAP_TYPE_PCX, false, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"ICO", L"ICO", nullptr,
-     icons<wxBITMAP_TYPE_ICO>, wxBITMAP_TYPE_ICO, false, nullptr, nullptr, nullptr, nullptr},
+     icons<wxBITMAP_TYPE_ICO>, wxBITMAP_TYPE_ICO, false, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"CUR", L"CUR", nullptr,
-     icons<wxBITMAP_TYPE_CUR>, wxBITMAP_TYPE_CUR, false, nullptr, nullptr, nullptr, nullptr},
+     icons<wxBITMAP_TYPE_CUR>, wxBITMAP_TYPE_CUR, false, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"ANI", L"ANI", nullptr,
-     make<AniHandler>, wxBITMAP_TYPE_ANI, false, nullptr, nullptr, nullptr, nullptr},
+     make<AniHandler>, wxBITMAP_TYPE_ANI, false, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"TGA", L"TGA", nullptr,
-     make<TgaHandler>, wxBITMAP_TYPE_TGA, false, nullptr, nullptr, nullptr, nullptr},
+     make<TgaHandler>, wxBITMAP_TYPE_TGA, false, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"XPM", L"XPM", nullptr,
-     make<XpmHandler>, wxBITMAP_TYPE_XPM, false, nullptr, nullptr, nullptr, nullptr},
+     make<XpmHandler>, wxBITMAP_TYPE_XPM, false, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"camera raws (DNG, CR2, CR3, NEF, ARW, ORF, RW2, RAF, PEF)",
      L"fichiers bruts d'appareil photo (DNG, CR2, CR3, NEF, ARW, ORF, RW2, RAF, PEF)", "LibRaw",
-     make<RawHandler>, rawBitmapType, false, nullptr, nullptr, nullptr, rawDate},
+     make<RawHandler>, rawBitmapType, false, nullptr, nullptr, nullptr, rawDate, nullptr},
     {"JPEG XL", L"JPEG XL", "libjxl",
-     make<JxlHandler>, jxlBitmapType, false, nullptr, nullptr, nullptr, jxlPhotoDate},
+     make<JxlHandler>, jxlBitmapType, false, nullptr, nullptr, nullptr, jxlPhotoDate, nullptr},
 };
 
 }  // namespace

@@ -73,6 +73,9 @@ struct PictureFormat
     // The date and time the maker writes for a photo of it, as
     // exifDateTimeOriginal gives it; null when the format holds none.
     std::string (*date)(const ByteSource& file, std::uint64_t length);
+    // How its decoder decodes directly at a smaller scale, for a picture
+    // held smaller than it is; null when it decodes at full size only.
+    const ScaledDecoding* scaled;
 };
 
 // The table, in the handler order.

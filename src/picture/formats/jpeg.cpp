@@ -11,6 +11,7 @@
 #include <wx/translation.h>
 
 #include "picture/hugepages.h"
+#include "picture/metadata/metadata.h"
 #include "picture/size/libraryneed.h"
 
 namespace {
@@ -130,6 +131,18 @@ unsigned jpegScaleForMinimum(std::uint32_t width, std::uint32_t height, std::uin
             return d;
     return 1;
 }
+
+namespace {
+
+int jpegOrientation(const ByteSource& file)
+{
+    return readJpegMetadata(file).orientation;
+}
+
+}
+
+const ScaledDecoding jpegScaledDecoding = {jpegScaleForMinimum, jpegScaledNeed, jpegOrientation,
+                                           jpegMinimumWidthOption, jpegMinimumHeightOption};
 
 JpegHandler::JpegHandler()
 {

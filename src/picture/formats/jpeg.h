@@ -52,4 +52,8 @@ constexpr const char* jpegMinimumHeightOption = "PhotoviewerJpegMinimumHeight";
 unsigned jpegScaleForMinimum(std::uint32_t width, std::uint32_t height, std::uint32_t minWidth,
                              std::uint32_t minHeight);
 
+// The reader's scaled decoding, for the format table: the scale above, its
+// need (jpegScaledNeed), the Exif orientation, the two options.
+extern const ScaledDecoding jpegScaledDecoding;
+
 #endif

@@ -70,13 +70,15 @@ struct Errors
 void onMessage(j_common_ptr) {}   // the decode itself reports what it meets
 
 // What the decode takes once libjpeg has read the header of `cinfo`.
-DecodeNeed needOf(j_decompress_ptr cinfo)
+DecodeNeed needOf(j_decompress_ptr cinfo, unsigned denominator)
 {
     // As the framework asks: RGB, or CMYK for CMYK and YCCK files, which it
     // converts itself.
     cinfo->out_color_space = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK
                                  ? JCS_CMYK
                                  : JCS_RGB;
+    cinfo->scale_num = 1;
+    cinfo->scale_denom = denominator;
     jpeg_calc_output_dimensions(cinfo);
     DecodeNeed n;
     n.width = cinfo->output_width;
@@ -108,6 +110,11 @@ DecodeNeed needOf(j_decompress_ptr cinfo)
 
 DecodeNeed jpegNeed(const ByteSource& file, std::uint64_t length)
 {
+    return jpegScaledNeed(file, length, 1);
+}
+
+DecodeNeed jpegScaledNeed(const ByteSource& file, std::uint64_t length, unsigned denominator)
+{
     jpeg_decompress_struct cinfo = {};
     Errors errors;
     cinfo.err = jpeg_std_error(&errors.manager);
@@ -135,7 +142,7 @@ DecodeNeed jpegNeed(const ByteSource& file, std::uint64_t length)
         jpeg_create_decompress(&cinfo);
         cinfo.src = &source.manager;
         if (jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK)
-            result = needOf(&cinfo);
+            result = needOf(&cinfo, denominator);
     }
     jpeg_destroy_decompress(&cinfo);
     return result;

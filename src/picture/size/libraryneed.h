@@ -18,6 +18,10 @@
 // libjpeg's jpeg_read_header and output dimensions, in the colour space the
 // framework asks for; a picture of several scans holds every coefficient.
 DecodeNeed jpegNeed(const ByteSource& file, std::uint64_t length);
+// The same decoded at 1 / `denominator` (libjpeg's scale_denom): the
+// picture and the rows at that size, the coefficients of a picture of
+// several scans as many as at full size.
+DecodeNeed jpegScaledNeed(const ByteSource& file, std::uint64_t length, unsigned denominator);
 
 // libpng's IHDR, read by png_read_info with libpng's own limits.
 DecodeNeed pngNeed(const ByteSource& file, std::uint64_t length);
