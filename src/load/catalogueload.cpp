@@ -58,7 +58,7 @@ CatalogueLoad::CatalogueLoad(const wxString& path, std::size_t threads, MemoryBu
         threads == 0 ? 0 : threadsWithin(std::min(threads, total), systemMemoryRoom(), MemoryBudget::reserve);
     // What each picture is held within, from the whole catalogue's headers,
     // read on as many threads as decode (the taking thread alone for none).
-    std::vector<HoldBox> within = planLoadHolding(imgs, foreign, std::max<size_t>(workers, 1), budget);
+    std::vector<PlannedHold> holds = planLoadHolding(imgs, foreign, std::max<size_t>(workers, 1), budget);
     std::vector<wxString>().swap(imgs);
     // The workers' copies of the paths: a text is never read by two
     // threads. The record keeps the taking thread's.
@@ -66,7 +66,7 @@ CatalogueLoad::CatalogueLoad(const wxString& path, std::size_t threads, MemoryBu
     std::transform(photos.begin(), photos.end(), paths.begin(),
                    [](const PhotoTexts& photo) { return wxString(photo.img.wc_str()); });
     startDecodeHelpers(std::max<size_t>(workers, 1));
-    decoder = std::make_unique<ParallelDecoder>(std::move(paths), foreign, workers, budget, std::move(within));
+    decoder = std::make_unique<ParallelDecoder>(std::move(paths), foreign, workers, budget, std::move(holds));
 }
 
 CatalogueLoad::~CatalogueLoad() = default;

@@ -39,13 +39,27 @@ bool LoadContext::grant(std::uint64_t need)
         *asked = need;
         return false;
     }
-    if (!(turn ? turn->admit(need) : budget->admit(need)))
+    if (turn && hold) {
+        const Grant answer = turn->admit(need, wholeRoom);
+        if (answer == Grant::refused)
+            return false;
+        if (answer == Grant::needOnly)
+            hold->within = fallback;
+    } else if (!(turn ? turn->admit(need) : budget->admit(need))) {
         return false;
+    }
     // The framework's decoders report a failed allocation as a damaged file
     // ("JPEG: Couldn't load - file is probably corrupted."): what the
     // decoding says is held until its verdict.
     holding = true;
     return true;
+}
+
+void LoadContext::holdWholeIn(std::uint64_t room, const HoldBox& box, PictureHold& picture)
+{
+    wholeRoom = room;
+    fallback = box;
+    hold = &picture;
 }
 
 PictureLoad LoadContext::verdict(DecodeAttempt::Result result, int decoderErrno, std::uint64_t need)
