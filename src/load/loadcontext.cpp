@@ -32,7 +32,9 @@ LoadContext::~LoadContext()
 // would be with the pictures before it decoded one at a time. The grant
 // becomes the helper's address-space limit (decodeclient.cpp): a decoder
 // that wants more than its header said fails an allocation there, and
-// comes back here to be called short of memory rather than damaged.
+// comes back here to be called short of memory rather than damaged. A
+// picture planned whole asks its turn for its whole hold's room as well,
+// and is held within the screen's box when only its need is granted.
 bool LoadContext::grant(std::uint64_t need)
 {
     if (asked) {
