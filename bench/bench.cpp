@@ -29,9 +29,14 @@
 //              4, 8 and all the cores decoding (PHOTOVIEWER_THREADS), against
 //              one and against the floor: every file of the set decoded by
 //              its library's reader in as many processes of the benchmark, no
-//              viewer; its peak memory against one; and ten Down presses 40 ms apart through 24 MP
-//              photos in a 1200 x 900 window: the last one's picture after
-//              the last press, with one thread and with all;
+//              viewer; its peak memory against one; the set's first picture
+//              on the screen, this viewer's against geeqie's and eog's
+//              started on that file, each in an empty home and a session
+//              bus of its own, held to as many cores (scripts/deps bench
+//              installs them; one missing is left out); and ten Down
+//              presses 40 ms apart through 24 MP photos in a 1200 x 900
+//              window: the last one's picture after the last press, with
+//              one thread and with all;
 //   overlap    the frame built on 40 x 12 MP at 8 threads: when the first
 //              picture's decoding began, against when the window's content
 //              was built, the load taken and the frame complete;

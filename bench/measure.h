@@ -148,6 +148,19 @@ inline long statusField(const std::string& pid, const char* field)
     return value;
 }
 
+// The machine's load average over the last minute: other work on it moves
+// every figure measured against the wall clock.
+inline double loadAverage()
+{
+    double one = -1;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &one) != 1)
+            one = -1;
+        std::fclose(f);
+    }
+    return one;
+}
+
 // The picture paths of a catalogue document, in order.
 inline std::vector<wxString> picturesOf(const wxString& xml)
 {

@@ -58,6 +58,10 @@ double decodedInProcesses(const std::vector<wxString>& files, size_t workers)
     return ms;
 }
 
+// The viewers people use, set beside this one: each started on the set's
+// first file as a user opens a picture.
+const char* const kOtherViewers[] = {"geeqie", "eog"};
+
 }
 
 void Bench::threads()
@@ -72,10 +76,21 @@ void Bench::threads()
         "floor (every file decoded by its reader in as many processes of this one, no "
         "viewer) and the peak memory against 1 thread (goal <= 1.05)\n",
         cores);
+    say("   on the screen: from each process's start to the set's first picture painted "
+        "where it settles, this viewer (on every core, n decoding threads) and the viewers "
+        "people use started on that file, each in an empty home and a session bus of its "
+        "own, held to n cores (they choose their own threads), in turn in each round\n");
     Launcher launcher;
     if (!launcher.ok()) {
         say("no X display\n\n");
         return;
+    }
+    std::vector<std::string> viewers;
+    for (const char* v : kOtherViewers) {
+        if (onPath(v))
+            viewers.emplace_back(v);
+        else
+            say("%s: not installed (scripts/deps bench), left out\n", v);
     }
     const char* sets[] = {"jpeg12-40", "jpeg24-20", "heic12-20", "avif12-20", "vga-2000", "mixed"};
     for (const char* set : sets) {
@@ -85,25 +100,80 @@ void Bench::threads()
             say("%s: missing (bench/make-inputs)\n", set);
             continue;
         }
-        std::vector<Figure> mapped(counts.size()), floor(counts.size());
+        std::vector<Figure> mapped(counts.size()), floor(counts.size()), painted(counts.size());
         std::vector<std::vector<double>> hwm(counts.size());
         const std::vector<wxString> files = filesOf(in(set));
-        Launch l;
-        launcher.run(opt.program, in(set), l);   // warm-up: the files in the page cache
-        // The program and the floor in turn at each count, so that the
-        // machine's drift falls on both.
+        if (files.empty())
+            continue;
+        say("%s (%zu files), load average %.1f at its start:\n", set, files.size(),
+            loadAverage());
+
+        // Where each viewer shows the first picture, learnt from a start
+        // that is also the warm-up: the files in the page cache.
+        double aspect = 0;
+        {
+            wxLogNull quiet;
+            const wxImage first(files[0]);
+            if (first.IsOk())
+                aspect = double(first.GetWidth()) / first.GetHeight();
+        }
+        Command ours;
+        ours.argv = {opt.program};
+        ours.dir = std::string(in(set).utf8_str());
+        const ShownPicture oursShown = launcher.settled(ours, aspect);
+        struct Other
+        {
+            Command command;
+            ShownPicture shown;
+            std::vector<Figure> painted;
+        };
+        std::vector<Other> others;
+        for (const std::string& v : viewers) {
+            Other o;
+            o.command.argv = {v, std::string(files[0].utf8_str())};
+            o.command.dir = std::string(wxFileName(files[0]).GetPath().utf8_str());
+            o.command.title = nullptr;
+            FreshSession session;
+            o.command.env = session.environment();
+            o.shown = launcher.settled(o.command, aspect);
+            if (!o.shown.found()) {
+                say("  %s: its picture was not found on the screen, left out\n", v.c_str());
+                continue;
+            }
+            o.painted.resize(counts.size());
+            others.push_back(std::move(o));
+        }
+        say("  the first picture on the screen at %s (this viewer)", oursShown.found()
+                                                                        ? oursShown.str().c_str()
+                                                                        : "nowhere found");
+        for (size_t v = 0; v < others.size(); ++v)
+            say(", %s (%s)", others[v].shown.str().c_str(), others[v].command.argv[0].c_str());
+        say("\n");
+
+        // The program, the floor and the other viewers in turn at each
+        // count, so that the machine's drift falls on all of them.
         for (int run = 0; run < opt.runs; ++run)
             for (size_t k = 0; k < counts.size(); ++k) {
                 floor[k].runs.push_back(decodedInProcesses(files, counts[k]));
                 setenv("PHOTOVIEWER_THREADS", std::to_string(counts[k]).c_str(), 1);
-                if (!launcher.run(opt.program, in(set), l))
-                    continue;
-                mapped[k].runs.push_back(l.mappedMs);
-                hwm[k].push_back(double(l.hwmKb));
+                Launch l;
+                if (launcher.run(ours, l, oursShown.found() ? &oursShown : nullptr)) {
+                    mapped[k].runs.push_back(l.mappedMs);
+                    hwm[k].push_back(double(l.hwmKb));
+                    if (oursShown.found())
+                        painted[k].runs.push_back(l.paintedMs);
+                }
+                unsetenv("PHOTOVIEWER_THREADS");
+                for (Other& o : others) {
+                    FreshSession session;
+                    o.command.env = session.environment();
+                    o.command.cores = counts[k];
+                    Launch lo;
+                    if (launcher.run(o.command, lo, &o.shown))
+                        o.painted[k].runs.push_back(lo.paintedMs);
+                }
             }
-        unsetenv("PHOTOVIEWER_THREADS");
-        say("%s (%zu files):\n", set, files.size());
-        for (size_t k = 0; k < counts.size(); ++k)
+        for (size_t k = 0; k < counts.size(); ++k) {
             say("  %2zu threads: first picture %s  speed-up %s  (%.2f x n)  floor %s, "
                 "%s x floor  peak memory %.0f MB, %s x 1 thread's\n",
                 counts[k], mapped[k].str().c_str(),
@@ -114,6 +184,15 @@ void Bench::threads()
                 hwm[k].empty() ? 0.0 : median(hwm[k]) * 1024 / 1e6,
                 ratio(hwm[k].empty() ? 0 : median(hwm[k]), hwm[0].empty() ? 0 : median(hwm[0]))
                     .c_str());
+            say("      on the screen (%2zu core%s for the others): this viewer %s", counts[k],
+                counts[k] == 1 ? " " : "s", painted[k].str().c_str());
+            for (const Other& o : others)
+                say("  %s %s, this viewer at %s x its", o.command.argv[0].c_str(),
+                    o.painted[k].str().c_str(),
+                    ratio(painted[k].med(), o.painted[k].med()).c_str());
+            say("\n");
+        }
+        say("  load average %.1f at its end\n", loadAverage());
     }
     for (const size_t n : {size_t{1}, cores})
         keyRepeat(n);

@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,19 +64,34 @@ extern "C" {
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "freshsession.h"
 #include "measure.h"
+#include "screenpicture.h"
 
 // The real program driven through the X server: started and watched for
 // its window, its pixels read, keys and clicks sent as a user's.
 
 // ---------------------------------------------------------------- start-up
 
-// Starts the real program in a folder and watches the X server for its
-// window: the time to the window mapped, then to its answer to a
-// _NET_WM_PING, which the toolkit gives from its event loop once it runs.
+// What is started, and how: its command line, its folder, what its
+// environment adds, the cores it is held to, and the title of the window
+// it is watched for (none for another viewer, timed by its picture alone).
+struct Command
+{
+    std::vector<std::string> argv;
+    std::string dir;
+    std::vector<std::string> env;   // NAME=VALUE
+    size_t cores = 0;               // the first n of this process's; 0: all of them
+    const char* title = kTitle;
+};
+
+// Starts a program and watches the X server: the time to its window
+// mapped, then to its answer to a _NET_WM_PING, which the toolkit gives
+// from its event loop once it runs; and, when a picture is watched for, to
+// that picture on the screen.
 struct Launch
 {
-    double mappedMs = 0, answersMs = 0;
+    double mappedMs = 0, answersMs = 0, paintedMs = 0;
     long hwmKb = -1;
 };
 
@@ -104,43 +120,60 @@ public:
         if (display)
             XCloseDisplay(display);
     }
+    Launcher(const Launcher&) = delete;
+    Launcher& operator=(const Launcher&) = delete;
     bool ok() const { return display != nullptr; }
 
     bool run(const std::string& program, const wxString& dir, Launch& out)
     {
+        Command c;
+        c.argv = {program};
+        c.dir = std::string(dir.utf8_str());
+        return run(c, out);
+    }
+
+    // Ends once the titled window answers and the picture is painted, of
+    // those asked for; false if it ended first or took a minute.
+    bool run(const Command& c, Launch& out, const ShownPicture* picture = nullptr)
+    {
         drain();
-        const std::string cwd(dir.utf8_str());
-        const auto t0 = Clock::now();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(cwd.c_str()) != 0)
-                _exit(126);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
+        // A picture still there from the run before would be taken for this one's.
+        if (picture) {
+            const auto w0 = Clock::now();
+            while (shownNow(display, *picture) > 0.5 && msSince(w0) < 2000)
+                wxMilliSleep(10);
+            if (shownNow(display, *picture) > 0.5)
+                return false;
         }
+        const auto t0 = Clock::now();
+        const pid_t pid = start(c);
         if (pid < 0)
             return false;
 
         Window window = 0;
-        bool answered = false;
-        while (!answered && msSince(t0) < 60000) {
+        bool answered = c.title == nullptr, painted = picture == nullptr;
+        while (!(answered && painted) && msSince(t0) < 60000) {
+            if (!painted && shownNow(display, *picture) >= 0.95) {
+                out.paintedMs = msSince(t0);
+                painted = true;
+                continue;
+            }
             if (!XPending(display)) {
                 pollfd fd{ConnectionNumber(display), POLLIN, 0};
-                poll(&fd, 1, 20);
+                poll(&fd, 1, painted ? 20 : 2);
                 int status;
-                if (waitpid(pid, &status, WNOHANG) == pid)
-                    return false;   // it ended before showing anything
+                if (waitpid(pid, &status, WNOHANG) == pid) {
+                    kill(-pid, SIGKILL);   // what it started, if anything
+                    return false;          // it ended before showing anything
+                }
                 continue;
             }
             XEvent e;
             XNextEvent(display, &e);
-            if (e.type == MapNotify && !window) {
+            if (c.title && e.type == MapNotify && !window) {
                 char* name = nullptr;
                 if (XFetchName(display, e.xmap.window, &name) && name &&
-                    std::strcmp(name, kTitle) == 0) {
+                    std::strcmp(name, c.title) == 0) {
                     out.mappedMs = msSince(t0);
                     window = e.xmap.window;
                     ping(window);
@@ -156,13 +189,71 @@ public:
             }
         }
         out.hwmKb = statusField(std::to_string(pid), "VmHWM");
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        stop(pid);
+        return answered && painted;
+    }
+
+    // Where the program shows a picture of proportions `aspect` once it
+    // has settled; none if it shows none within half a minute.
+    ShownPicture settled(const Command& c, double aspect)
+    {
         drain();
-        return answered;
+        const pid_t pid = start(c);
+        if (pid < 0)
+            return ShownPicture();
+        ShownPicture found = settledPicture(display, aspect, 1000, 30000);
+        stop(pid);
+        return found;
     }
 
 private:
+    // Everything the child needs is made before the fork: this process has
+    // threads, and only the exec is safe in a child of them. The child
+    // leads a process group of its own, so that whatever it starts ends
+    // with it.
+    pid_t start(const Command& c)
+    {
+        const Screen* screen = DefaultScreenOfDisplay(display);
+        // The pointer out of every window's way: no tooltip over a picture.
+        XWarpPointer(display, None, root, 0, 0, 0, 0, screen->width - 1, screen->height - 1);
+        XFlush(display);
+        const std::vector<char*> argv = execList(c.argv);
+        const std::vector<std::string> environment = environmentWith(c.env);
+        const std::vector<char*> envp = execList(environment);
+        cpu_set_t cpus;
+        CPU_ZERO(&cpus);
+        bool held = false;
+        if (c.cores > 0 && sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
+            size_t kept = 0;
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+                if (CPU_ISSET(cpu, &cpus) && kept++ >= c.cores)
+                    CPU_CLR(cpu, &cpus);
+            held = true;
+        }
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setpgid(0, 0);
+            if (chdir(c.dir.c_str()) != 0)
+                _exit(126);
+            if (held && sched_setaffinity(0, sizeof cpus, &cpus) != 0)
+                _exit(126);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execvpe(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        if (pid > 0)
+            setpgid(pid, pid);   // also here, lest the kill come before the child's own call
+        return pid;
+    }
+    void stop(pid_t pid)
+    {
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        drain();
+    }
     void ping(Window w)
     {
         XEvent e{};
