@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "picture/hugepages.h"
 
 // The whole 2 MB pages inside a buffer: none when it holds none, never a
@@ -33,5 +36,28 @@ TEST(HugePages, TheInteriorIsTheWholeHugePagesInsideTheBuffer)
             EXPECT_GE(span.start, c.start);
             EXPECT_LE(span.start + span.bytes, c.start + c.bytes);
         }
+    }
+}
+
+// A picture buffer in a mapping of its own: its block on a 2 MB boundary
+// (its header first), every byte of it writable to the last, and free()
+// releasing it as one of the C library's, small and large. Where another
+// allocator stands in (a sanitizer's), the C library's heap gives it and
+// only the writing and the freeing are asked.
+TEST(HugePages, ABufferStartsOnAHugePageAndFreeReleasesIt)
+{
+    constexpr std::size_t MB = std::size_t{1} << 20;
+    for (const std::size_t bytes : {std::size_t{1}, 300 * std::size_t{1024}, 2 * MB - 16, 36 * MB + 5}) {
+        SCOPED_TRACE(std::to_string(bytes));
+        unsigned char* p = hugePageBuffer(bytes);
+        ASSERT_NE(p, nullptr);
+        if (mappedBlocksFreeable()) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p - mappedBlockHeader) % (2 * MB), 0u);
+        }
+        for (std::size_t i = 0; i < bytes; i += 4096)
+            p[i] = 3;
+        p[bytes - 1] = 2;
+        EXPECT_EQ(p[bytes - 1], 2);
+        std::free(p);
     }
 }

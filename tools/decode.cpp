@@ -63,5 +63,6 @@ int main(int argc, char** argv)
 #else
     bool (*const intercept)(int) = nullptr;
 #endif
-    return serveDecoding(helperSocketFd, savedStderr, intercept, allocatorBlocks());
+    return serveDecoding(helperSocketFd, savedStderr, intercept, allocatorBlocks(),
+                         static_cast<const HelperShared*>(page));
 }

@@ -18,6 +18,7 @@
 
 #include "load/helpershared.h"
 #include "load/pictureblock.h"
+#include "picture/hugepages.h"
 
 namespace {
 
@@ -53,7 +54,9 @@ extern "C" const char* __asan_default_options()
 // allocation that fails is told on the shared page before the library that
 // asked sees it fail: a library that then aborts (as many do when memory
 // runs out) leaves the viewer knowing that memory was the limit. And every
-// block of pictureBlockMinimum bytes or more comes from a memfd of its own,
+// block of pictureBlockMinimum bytes or more comes from a mapping of its
+// own: memory of this process's, advised for huge pages and kept for the
+// next picture, where the viewer reads the planes from here; else a memfd
 // laid out as the C library lays out a block it maps itself, so that a
 // decoded picture's pixels can be handed to the viewer without a copy
 // (load/pictureblock.h). The sanitizers' allocators do not allow standing
@@ -71,9 +74,19 @@ namespace {
 struct Block
 {
     void* data = nullptr;   // what malloc gave
-    int fd = -1;
+    int fd = -1;            // -1: memory of this process's own
     size_t length = 0;      // the mapping's, header included
 };
+
+// Blocks of its own memory that a picture let go, kept for the next: their
+// pages are already there, so that a helper faults its pictures' memory in
+// once in its life rather than once a picture. A few, as one picture holds
+// (its pixels, its alpha, a codec's plane or two), and no more than a large
+// picture's worth; given back whenever an allocation fails, so that what
+// they hold never takes the room of a picture's grant.
+constexpr int maxKept = 4;
+constexpr size_t maxKeptBytes = size_t{256} << 20;
+Block kept[maxKept];
 
 // The blocks in use: a few pictures' planes and codec buffers at a time.
 constexpr int maxBlocks = 64;
@@ -98,15 +111,89 @@ void* told(void* p, size_t n)
     return p;
 }
 
-// A block from a memfd, or null (then the C library's); `populate` for a
-// block its caller is to write whole.
-void* blockAlloc(size_t n, bool populate)
+void unmapBlock(const Block& b)
 {
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    if (n > SIZE_MAX - pictureBlockHeader - page)
-        return nullptr;
-    const size_t length = (n + pictureBlockHeader + page - 1) / page * page;
-    const int fd = memfd_create("picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    munmap(static_cast<char*>(b.data) - pictureBlockHeader, b.length);
+    if (b.fd >= 0)
+        close(b.fd);
+}
+
+// The kept blocks given back; whether there were any.
+bool releaseKept()
+{
+    Block out[maxKept];
+    int n = 0;
+    {
+        const BlockGuard guard;
+        for (Block& b : kept)
+            if (b.data) {
+                out[n++] = b;
+                b = Block();
+            }
+    }
+    for (int i = 0; i < n; ++i)
+        unmapBlock(out[i]);
+    return n != 0;
+}
+
+// An allocation of the C library's, tried again once the kept blocks are
+// given back when it fails.
+template <typename Allocate>
+void* retried(Allocate allocate, size_t n)
+{
+    void* p = allocate();
+    if (!p && n != 0 && releaseKept())
+        p = allocate();
+    return told(p, n);
+}
+
+// The smallest kept block that holds `length` bytes, taken; or none.
+Block takeKept(size_t length)
+{
+    const auto fits = [length](const Block& b) { return b.data && b.length >= length; };
+    const BlockGuard guard;
+    Block* const best = std::min_element(std::begin(kept), std::end(kept), [&](const Block& a, const Block& b) {
+        return fits(a) && (!fits(b) || a.length < b.length);
+    });
+    if (!fits(*best))
+        return Block();
+    const Block b = *best;
+    *best = Block();
+    return b;
+}
+
+// Keeps a block of its own memory for the next picture; false when there
+// is no room among those kept.
+bool keep(const Block& b)
+{
+    const BlockGuard guard;
+    size_t bytes = b.length;
+    Block* empty = nullptr;
+    for (Block& k : kept) {
+        bytes += k.length;
+        if (!k.data)
+            empty = &k;
+    }
+    if (!empty || bytes > maxKeptBytes)
+        return false;
+    *empty = b;
+    return true;
+}
+
+// Fresh anonymous memory of `length` bytes, advised for huge pages and
+// untouched: only what the decoder writes is ever made.
+void* ownMapping(size_t length)
+{
+    void* mapped = hugePageMapping(length);
+    if (!mapped && releaseKept())
+        mapped = hugePageMapping(length);
+    return mapped;
+}
+
+// A memfd's mapping of `length` bytes for a block; its descriptor in `fd`.
+void* memfdMapping(size_t length, bool populate, int& fd)
+{
+    fd = memfd_create("picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0)
         return nullptr;
     void* mapped = MAP_FAILED;
@@ -120,22 +207,45 @@ void* blockAlloc(size_t n, bool populate)
                       MAP_SHARED | (populate ? MAP_POPULATE : 0), fd, 0);
     if (mapped == MAP_FAILED) {
         close(fd);
+        fd = -1;
         return nullptr;
     }
-    auto* header = static_cast<size_t*>(mapped);
-    header[0] = 0;
-    header[1] = length | 2;
-    void* data = static_cast<char*>(mapped) + pictureBlockHeader;
-    const BlockGuard guard;
-    Block* const empty = std::find_if(std::begin(blocks), std::end(blocks),
-                                     [](const Block& b) { return !b.data; });
-    if (empty != std::end(blocks)) {
-        *empty = {data, fd, length};
-        blockCount.fetch_add(1, std::memory_order_relaxed);
-        return data;
+    return mapped;
+}
+
+// A block, or null (then the C library's): of its own memory when the
+// viewer reads the planes from here, a kept one for `reuse` (malloc's:
+// calloc's must be zero); else from a memfd. `populate` for a block its
+// caller is to write whole.
+void* blockAlloc(size_t n, bool populate, bool reuse)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    if (n > SIZE_MAX - pictureBlockHeader - page)
+        return nullptr;
+    const size_t length = (n + pictureBlockHeader + page - 1) / page * page;
+    const bool own = shared && shared->viewerReads.load(std::memory_order_relaxed) != 0;
+    Block b = own && reuse ? takeKept(length) : Block();
+    if (!b.data) {
+        int fd = -1;
+        void* mapped = own ? ownMapping(length) : memfdMapping(length, populate, fd);
+        if (!mapped)
+            return nullptr;
+        auto* header = static_cast<size_t*>(mapped);
+        header[0] = 0;
+        header[1] = length | 2;
+        b = {static_cast<char*>(mapped) + pictureBlockHeader, fd, length};
     }
-    munmap(mapped, length);
-    close(fd);
+    {
+        const BlockGuard guard;
+        Block* const empty = std::find_if(std::begin(blocks), std::end(blocks),
+                                         [](const Block& k) { return !k.data; });
+        if (empty != std::end(blocks)) {
+            *empty = b;
+            blockCount.fetch_add(1, std::memory_order_relaxed);
+            return b.data;
+        }
+    }
+    unmapBlock(b);
     return nullptr;
 }
 
@@ -169,7 +279,7 @@ int blockLookup(const void* data, size_t bytes)
         return -1;
     const BlockGuard guard;
     const Block* const b = blockAt(data);
-    if (!b || b->length - pictureBlockHeader < bytes)
+    if (!b || b->fd < 0 || b->length - pictureBlockHeader < bytes)
         return -1;
     return fcntl(b->fd, F_DUPFD_CLOEXEC, 0);
 }
@@ -181,26 +291,26 @@ extern "C" {
 void* malloc(size_t n)
 {
     if (n >= pictureBlockMinimum)
-        if (void* p = blockAlloc(n, true))
+        if (void* p = blockAlloc(n, true, true))
             return p;
-    return told(__libc_malloc(n), n);
+    return retried([n] { return __libc_malloc(n); }, n);
 }
 
 void* calloc(size_t count, size_t size)
 {
-    // A memfd's pages are zero.
+    // A fresh mapping's pages are zero.
     if (size != 0 && count >= pictureBlockMinimum / size && count <= SIZE_MAX / size)
-        if (void* p = blockAlloc(count * size, false))
+        if (void* p = blockAlloc(count * size, false, false))
             return p;
-    return told(__libc_calloc(count, size), count != 0 && size != 0 ? 1 : 0);
+    return retried([count, size] { return __libc_calloc(count, size); }, count != 0 && size != 0 ? 1 : 0);
 }
 
 void free(void* p)
 {
     Block b;
     if (p && blockTake(p, b)) {
-        munmap(static_cast<char*>(b.data) - pictureBlockHeader, b.length);
-        close(b.fd);
+        if (b.fd >= 0 || !keep(b))
+            unmapBlock(b);
         return;
     }
     __libc_free(p);
@@ -224,24 +334,24 @@ void* realloc(void* p, size_t n)
             return moved;
         }
     }
-    return told(__libc_realloc(p, n), n);
+    return retried([p, n] { return __libc_realloc(p, n); }, n);
 }
 
 void* memalign(size_t alignment, size_t n)
 {
-    return told(__libc_memalign(alignment, n), n);
+    return retried([alignment, n] { return __libc_memalign(alignment, n); }, n);
 }
 
 void* aligned_alloc(size_t alignment, size_t n)
 {
-    return told(__libc_memalign(alignment, n), n);
+    return memalign(alignment, n);
 }
 
 int posix_memalign(void** out, size_t alignment, size_t n)
 {
     if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0)
         return EINVAL;
-    void* p = told(__libc_memalign(alignment, n), n);
+    void* p = memalign(alignment, n);
     if (!p && n != 0)
         return ENOMEM;
     *out = p;

@@ -11,7 +11,10 @@ struct HelperShared;
 // the viewer before the library that asked sees it fail: a library that then
 // aborts (as many do when memory runs out) leaves the viewer knowing that
 // memory was the limit. And every block of pictureBlockMinimum bytes or more
-// comes from a memfd of its own, laid out as the C library lays out a block
+// comes from a mapping of its own: where the viewer reads the planes from
+// the helper's memory (load/helpermemory.h), private memory advised for huge
+// pages, a few such blocks kept for the next picture and given back when an
+// allocation fails; else a memfd laid out as the C library lays out a block
 // it maps itself, so that a decoded picture's pixels reach the viewer
 // without a copy (load/pictureblock.h).
 

@@ -29,6 +29,7 @@
 #include "load/decodeserver.h"
 #include "load/decodewire.h"
 #include "load/helpershared.h"
+#include "load/helpermemory.h"
 #include "load/pictureblock.h"
 #include "load/loadcontext.h"
 #include "picture/size/picturelimit.h"
@@ -197,6 +198,9 @@ bool Helper::awaitReady()
         return false;
     }
     cpuMs = hello.u64();
+    const std::uint64_t probeAt = hello.u64();
+    // Told before its first request, which its allocator then serves.
+    shared->viewerReads.store(helperMemoryReadable(pid, probeAt) ? 1 : 0);
     idleSize = processSize(pid);
     this->ready = true;
     return true;
@@ -333,6 +337,29 @@ bool keepWaitingFor(void* context)
     return static_cast<LoadContext*>(context)->goOn();
 }
 
+// How a plane of the finished picture comes: the decoder's own block in a
+// memfd (1), a copy in a memfd (2), after the message on the socket (3), or
+// where it lies in the helper's memory, for this process to read (4).
+struct PlaneAt
+{
+    std::uint8_t kind = 0;
+    std::uint64_t at = 0;   // kind 4: its address in the helper
+};
+
+PlaneAt planeAt(wire::Reader& in)
+{
+    PlaneAt p;
+    p.kind = in.u8();
+    if (p.kind == 4)
+        p.at = in.u64();
+    return p;
+}
+
+bool inMemfd(const PlaneAt& p)
+{
+    return p.kind == 1 || p.kind == 2;
+}
+
 // One plane of the finished picture, from its memfd: a large one adopted
 // as it is (pictureblock.h), else copied once into memory of the C
 // library's, which costs less than a mapping for small pictures. The
@@ -363,13 +390,15 @@ unsigned char* readPlane(int fd, std::uint8_t kind, std::size_t bytes, bool& noR
 // The finished picture: its planes from the memfds `fds`, then what the
 // record keeps beside its pixels. `noRoom` is set when a plane found no
 // memory here: the helper had room for the picture, this process has not.
-bool readPicture(wire::Reader& in, const std::vector<int>& fds, wxImage& image, int socket,
+bool readPicture(wire::Reader& in, const std::vector<int>& fds, wxImage& image, const Helper& helper,
                  wire::Wait& wait, bool& noRoom)
 {
+    const int socket = helper.socket;
     const std::uint32_t width = in.u32(), height = in.u32();
     const bool alpha = in.u8() != 0;
-    const std::uint8_t rgbKind = in.u8();
-    const std::uint8_t alphaKind = alpha ? in.u8() : 0;
+    const PlaneAt rgbAt = planeAt(in);
+    const PlaneAt alphaAt = alpha ? planeAt(in) : PlaneAt();
+    const std::uint8_t rgbKind = rgbAt.kind, alphaKind = alphaAt.kind;
     if (!in.ok() || width == 0 || height == 0 || !frameworkCanHold(width, height))
         return false;
     const std::size_t pixels = std::size_t(width) * height;
@@ -402,17 +431,26 @@ bool readPicture(wire::Reader& in, const std::vector<int>& fds, wxImage& image, 
         blue.push_back(in.u8());
     }
     const std::uint32_t options = in.u32();
-    const std::size_t wantFds = (rgbKind != 3 ? 1u : 0u) + (alpha && alphaKind != 3 ? 1u : 0u);
+    const std::size_t wantFds = (inMemfd(rgbAt) ? 1u : 0u) + (alpha && inMemfd(alphaAt) ? 1u : 0u);
     if (!in.ok() || colours > 65536 || fds.size() != wantFds ||
         (rgbKind == 3 && !rgbInline) || (alphaKind == 3 && !alphaInline))
         return false;
-    unsigned char* rgb = rgbKind == 3 ? rgbInline.release() : readPlane(fds[0], rgbKind, pixels * 3, noRoom);
+    // A plane in the helper's memory is read while the helper waits for
+    // the next request, which lets it go.
+    const auto take = [&](const PlaneAt& p, std::unique_ptr<unsigned char, decltype(&std::free)>& inl,
+                          std::size_t fd, std::size_t bytes) -> unsigned char* {
+        if (p.kind == 3)
+            return inl.release();
+        if (p.kind == 4)
+            return readHelperPlane(helper.pid, p.at, bytes, noRoom);
+        return inMemfd(p) ? readPlane(fds[fd], p.kind, bytes, noRoom) : nullptr;
+    };
+    unsigned char* rgb = take(rgbAt, rgbInline, 0, pixels * 3);
     if (!rgb)
         return false;
     image = wxImage(int(width), int(height), rgb, false);   // takes it, free() releases it
     if (alpha) {
-        unsigned char* a = alphaKind == 3 ? alphaInline.release()
-                                          : readPlane(fds[wantFds - 1], alphaKind, pixels, noRoom);
+        unsigned char* a = take(alphaAt, alphaInline, wantFds == 0 ? 0 : wantFds - 1, pixels);
         if (!a) {
             image.Destroy();
             return false;
@@ -589,7 +627,7 @@ FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
         helper->cpuMs = in.u64();
         bool pictureOk = true, noRoom = false;
         if (result == DecodeAttempt::Result::decoded)
-            pictureOk = readPicture(in, got, image, helper->socket, wait, noRoom);
+            pictureOk = readPicture(in, got, image, *helper, wait, noRoom);
         else
             pictureOk = got.empty();
         for (int fd : got)

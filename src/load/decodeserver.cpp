@@ -16,6 +16,7 @@
 #include <wx/palette.h>
 
 #include "load/decodecore.h"
+#include "load/helpershared.h"
 
 const std::vector<wxString>& pictureOptionNames()
 {
@@ -66,10 +67,14 @@ private:
     std::vector<wire::Report> reports;
 };
 
-// One plane of the finished picture (its pixels, its alpha) in a memfd: the
+// What the viewer reads to know that it may read this process's memory.
+const std::uint64_t probe = helperProbeWord;
+
+// One plane of the finished picture (its pixels, its alpha): where it lies
+// here, for the viewer to read (kind 4), when it can; else in a memfd, the
 // decoder's own block when the helper's allocator gave it one (kind 1, the
-// bytes after its header), else a copy (kind 2, from the start); a small
-// one in the message itself (kind 3), which costs fewer calls than a memfd.
+// bytes after its header), or a copy (kind 2, from the start); a small one
+// in the message itself (kind 3), which costs fewer calls than either.
 struct Plane
 {
     int fd = -1;
@@ -80,10 +85,12 @@ struct Plane
 
 constexpr std::size_t inlinePlane = std::size_t{256} << 10;
 
-Plane planeMemory(const unsigned char* data, std::size_t bytes, BlockLookup lookup)
+Plane planeMemory(const unsigned char* data, std::size_t bytes, BlockLookup lookup, bool viewerReads)
 {
     if (bytes <= inlinePlane)
         return {-1, 3, data, bytes};
+    if (viewerReads)
+        return {-1, 4, data, bytes};
     if (lookup) {
         const int block = lookup(data, bytes);
         if (block >= 0)
@@ -99,7 +106,10 @@ Plane planeMemory(const unsigned char* data, std::size_t bytes, BlockLookup look
     return {fd, 2};
 }
 
-bool serveOne(int socket, wxFile& file, Collector& log, bool (*intercept)(int), BlockLookup lookup)
+// `handed` keeps a picture whose planes the viewer reads from here until
+// its next request.
+bool serveOne(int socket, wxFile& file, Collector& log, bool (*intercept)(int), BlockLookup lookup,
+              bool viewerReads, wxImage& handed)
 {
     wxImage image;
     bool lost = false;
@@ -134,11 +144,11 @@ bool serveOne(int socket, wxFile& file, Collector& log, bool (*intercept)(int), 
     std::vector<Plane> planes;
     if (attempt.result == DecodeAttempt::Result::decoded) {
         const std::size_t pixels = std::size_t(image.GetWidth()) * std::size_t(image.GetHeight());
-        planes.push_back(planeMemory(image.GetData(), pixels * 3, lookup));
+        planes.push_back(planeMemory(image.GetData(), pixels * 3, lookup, viewerReads));
         if (image.HasAlpha())
-            planes.push_back(planeMemory(image.GetAlpha(), pixels, lookup));
+            planes.push_back(planeMemory(image.GetAlpha(), pixels, lookup, viewerReads));
         const bool missing = std::any_of(planes.begin(), planes.end(), [](const Plane& plane) {
-            return plane.fd < 0 && plane.kind != 3;
+            return plane.fd < 0 && plane.kind != 3 && plane.kind != 4;
         });
         if (missing) {   // no memfd to be had: left out for memory
             attempt.result = DecodeAttempt::Result::outOfMemory;
@@ -159,8 +169,11 @@ bool serveOne(int socket, wxFile& file, Collector& log, bool (*intercept)(int), 
         result.u32(std::uint32_t(image.GetWidth()));
         result.u32(std::uint32_t(image.GetHeight()));
         result.u8(image.HasAlpha() ? 1 : 0);
-        for (const Plane& plane : planes)
+        for (const Plane& plane : planes) {
             result.u8(plane.kind);
+            if (plane.kind == 4)
+                result.u64(reinterpret_cast<std::uintptr_t>(plane.data));
+        }
         result.u8(image.HasMask() ? 1 : 0);
         result.u8(image.GetMaskRed());
         result.u8(image.GetMaskGreen());
@@ -190,12 +203,16 @@ bool serveOne(int socket, wxFile& file, Collector& log, bool (*intercept)(int), 
     // The picture's own blocks let go, its small planes kept to be sent
     // from where they lie.
     std::vector<wire::Span> trailer;
-    bool inlined = false;
-    for (const Plane& plane : planes)
+    bool inlined = false, read = false;
+    for (const Plane& plane : planes) {
         if (plane.kind == 3) {
             trailer.push_back({plane.data, plane.bytes});
             inlined = true;
         }
+        read = read || plane.kind == 4;
+    }
+    if (read)
+        handed = image;
     if (!inlined)
         image.Destroy();
     std::fflush(stderr);
@@ -213,7 +230,8 @@ bool serveOne(int socket, wxFile& file, Collector& log, bool (*intercept)(int), 
 
 }
 
-int serveDecoding(int socket, int savedStderr, bool (*intercept)(int), BlockLookup lookup)
+int serveDecoding(int socket, int savedStderr, bool (*intercept)(int), BlockLookup lookup,
+                  const HelperShared* shared)
 {
     // Its own while it serves; the framework's, made by default, goes.
     struct Installed
@@ -225,13 +243,19 @@ int serveDecoding(int socket, int savedStderr, bool (*intercept)(int), BlockLook
     Collector* const log = &installed.collector;
     wire::Writer ready(wire::Kind::ready);
     ready.u64(cpuMilliseconds());
+    ready.u64(reinterpret_cast<std::uintptr_t>(&probe));
     if (!wire::send(socket, ready.body()))
         return 1;
+    // The last picture the viewer read from here, until it asks again: its
+    // blocks then serve the next.
+    wxImage handed;
     for (;;) {
         std::string body;
         std::vector<int> fds;
         wire::Wait wait;
-        if (!wire::receive(socket, body, fds, wait))
+        const bool asked = wire::receive(socket, body, fds, wait);
+        handed.Destroy();
+        if (!asked)
             return 0;   // the viewer is done with this helper
         wire::Reader request(body);
         if (request.u8() != std::uint8_t(wire::Kind::request) || fds.empty()) {
@@ -250,7 +274,8 @@ int serveDecoding(int socket, int savedStderr, bool (*intercept)(int), BlockLook
         bool going;
         {
             wxFile file(fds[0]);   // closes it
-            going = serveOne(socket, file, *log, intercept, lookup);
+            going = serveOne(socket, file, *log, intercept, lookup,
+                             shared && shared->viewerReads.load() != 0, handed);
         }
         if (fds.size() > 1) {
             std::fflush(stderr);

@@ -9,24 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-
-}
+#include "picture/hugepages.h"
 
 bool adoptable()
 {
-    // valgrind stands in for malloc through its preloaded library.
-    static const bool can = [] {
-        const char* preload = std::getenv("LD_PRELOAD");
-        return !sanitized && !(preload && std::strstr(preload, "vgpreload"));
-    }();
-    return can;
+    return mappedBlocksFreeable();
 }
 
 unsigned char* adoptPictureBlock(int fd, std::size_t bytes)

@@ -3,7 +3,10 @@
 
 #include <cstddef>
 
-// A large picture crosses from the helper to the viewer without a copy: the
+#include "picture/hugepages.h"
+
+// Where the viewer may not read the helper's memory (load/helpermemory.h),
+// a large picture crosses from the helper to the viewer without a copy: the
 // helper's allocator serves every block of pictureBlockMinimum bytes or more
 // from a memfd of its own, laid out as the C library lays out a block it
 // maps for itself (a 16-byte header of which the second word is the
@@ -12,7 +15,7 @@
 // over; the viewer seals it, maps it privately and writes that header
 // itself, so that the picture's free() unmaps it as the C library unmaps
 // its own mappings.
-constexpr std::size_t pictureBlockHeader = 16;
+constexpr std::size_t pictureBlockHeader = mappedBlockHeader;
 constexpr std::size_t pictureBlockMinimum = std::size_t{8} << 20;
 
 // The viewer's side: the `bytes` of a plane that start pictureBlockHeader
