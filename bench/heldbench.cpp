@@ -65,6 +65,13 @@ public:
             std::fprintf(stderr, "usage: photoviewer-held-bench FOLDER\n");
             return false;
         }
+        return true;
+    }
+
+    // The measures, in place of the event loop: a run that ends here exits
+    // with 0, where an OnInit that returns false exits with -1 (255).
+    int OnRun() override
+    {
         registerImageHandlers();
         delete wxLog::SetActiveTarget(new Reports);
         Catalogue catalogue;
@@ -107,7 +114,7 @@ public:
                         times[times.size() / 2], times.back(), times.size());
         view->forgetPictures();
         frame->Destroy();
-        return false;
+        return 0;
     }
 };
 

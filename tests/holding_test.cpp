@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <utime.h>
@@ -16,6 +17,7 @@
 
 #include "budgetfeed.h"
 #include "zoom/fullsizepicture.h"
+#include "load/decodeclient.h"
 #include "load/holding.h"
 #include "load/loadpicture.h"
 #include "load/readcatalogue.h"
@@ -170,6 +172,55 @@ TEST_F(Held, TheReportsSayHowManyAreHeldReducedAndHowManyLeftOut)
         for (const auto& e : log.entries)
             got.push_back(e.text);
         EXPECT_EQ(got, c.want) << log.dump();
+    }
+}
+
+// The room the plan reads, on the loading thread, is not all there when
+// the pictures are decoded, on the workers: another program has taken half
+// a photo and its copy meanwhile, and what is left is the room less what
+// this process's heap holds, the pictures decoded here (HeldTests.InProcess).
+// Planned, the first two photos are held whole and the last one's decoding
+// would then find no room, though its copy would fit: the second photo's
+// whole hold is given up at its turn instead, and every photo is shown,
+// the same ones reduced on one thread and on eight.
+TEST_F(Held, APhotoWhoseWholeRoomIsGoneAtItsTurnIsHeldAtTheScreensSizeAndNoneIsLeftOut)
+{
+    if (!decodingInProcess())
+        GTEST_SKIP() << "the pictures are decoded in the helpers";
+    writePattern("c.jpg", 3200, 2400, 5);
+    const uint64_t bigNeed = needOf("c.jpg"), bigFull = uint64_t(3200) * 2400 * 3,
+                   bigHeld = uint64_t(1440) * 1080 * 3;
+    dir.write("photos.xml", catalogueOf(std::vector<std::string>(6, "c.jpg")));
+    const wxImage whole = decoded("c.jpg"), reduced = reducedCopy(whole, 1440, 1080, 1);
+    // Room for two whole and four copies, and a copy's worth to spare.
+    const uint64_t room = 2 * bigFull + 5 * bigHeld + bigNeed, elsewhere = (bigFull + bigHeld) / 2;
+    for (const char* threads : {"1", "8"}) {
+        const ThreadCount count(threads);
+        const std::thread::id loading = std::this_thread::get_id();
+        const uint64_t before = heapInUse();
+        const MemoryBudget::Source previous = MemoryBudget::process().setSource([&] {
+            const uint64_t now = heapInUse(), held = now > before ? now - before : 0;
+            const uint64_t left = std::this_thread::get_id() == loading ? room : room - elsewhere;
+            return roomOf(left > held ? left - held : 0);
+        });
+        LogCapture log;
+        Catalogue catalogue;
+        const bool read = readCatalogue("photos.xml", catalogue);
+        MemoryBudget::process().setSource(previous);
+        ASSERT_TRUE(read);
+        ASSERT_EQ(catalogue.size(), 6u);
+        EXPECT_TRUE(samePixels(catalogue[0]->image, whole)) << threads;
+        EXPECT_EQ(catalogue[0]->fullSize, wxSize());
+        for (size_t i = 1; i < catalogue.size(); ++i) {
+            EXPECT_TRUE(samePixels(catalogue[i]->image, reduced)) << threads << " " << i;
+            EXPECT_EQ(catalogue[i]->fullSize, wxSize(3200, 2400)) << i;
+        }
+        std::vector<wxString> said;
+        for (const auto& e : log.entries)
+            said.push_back(e.text);
+        EXPECT_EQ(said, std::vector<wxString>{L"5 photos sur 6 sont gardées à la taille de l'écran, "
+                                              L"faute de mémoire pour leur taille réelle"})
+            << threads << ": " << log.dump();
     }
 }
 

@@ -114,6 +114,34 @@ TEST(HoldPlanTest, FullSizeWhileEveryLaterPictureStillFitsAtTheScreensSize)
     }
 }
 
+// The room a picture planned whole asks for at its turn: itself whole,
+// every later picture at its size within the box, the largest decoding
+// beside them; nothing for the reduced, for those that never reduce, or
+// when everything fits whole (nothing is then asked beyond the need).
+TEST(HoldPlanTest, APictureHeldWholeAsksForItsRoomAndTheLaterCopiesAtItsTurn)
+{
+    const HoldBox box{1920, 1080};
+    const SizedPicture big{4000, 3000, 84 * MB}, small{800, 600, 4 * MB};
+    const uint64_t full = keptBytes(big), held = keptBytes(big, box), tiny = keptBytes(small);
+    const struct
+    {
+        const char* what;
+        std::vector<SizedPicture> pictures;
+        uint64_t room;
+        std::vector<uint64_t> want;
+    } cases[] = {
+        {"two whole in front of two copies", {big, big, big, big}, 2 * full + 2 * held + 84 * MB,
+         {full + 3 * held + 84 * MB, full + 2 * held + 84 * MB, 0, 0}},
+        {"a small picture asks nothing and counts at its size behind", {big, small, big},
+         full + tiny + held + 84 * MB, {full + tiny + held + 84 * MB, 0, 0}},
+        {"everything whole", {big, big}, 2 * full + 84 * MB, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        const HoldPlan plan = planHolding(c.pictures, box, c.room, c.room);
+        EXPECT_EQ(plan.wholeRoom, c.want) << c.what;
+    }
+}
+
 // 830 photos of 12 MP on a machine of 23 GB with 20 GB free: they do not
 // fit at full size (29 GB); with a quarter kept for the desktop, the first
 // ones are held whole and every later one fits at the screen's size.

@@ -273,12 +273,6 @@ TEST_F(ReloadTest, ALongReloadShowsTheProgressWindowAndStopsAsAStartUpDoes)
 }
 
 // What the process holds in the C library's heap and mappings.
-uint64_t heapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return uint64_t(info.uordblks) + uint64_t(info.hblkhd);
-}
-
 // The memory check is fed a room of seven pictures less what the process
 // has allocated since before the frame: the four pictures and the decoding
 // of one more with room to spare, but not eight pictures at once. A reload

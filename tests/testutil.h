@@ -3,8 +3,11 @@
 
 // Helpers shared by the tests that run inside the framework's event loop.
 
+#include <malloc.h>
+
 #include <functional>
 #include <ostream>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -66,6 +69,14 @@ inline MemoryRoom roomOf(uint64_t bytes)
     MemoryRoom room;
     room.cgroup = MemoryBudget::reserve.memory + bytes;
     return room;
+}
+
+// What the C library's heap holds now, in every arena: the pictures, when
+// they are decoded in this process.
+inline uint64_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return uint64_t(info.uordblks) + uint64_t(info.hblkhd);
 }
 
 // Collects what is logged while it exists, instead of showing it.

@@ -140,6 +140,27 @@ TEST_F(Grants, ARefusalWhileOthersRunWaitsForThemRatherThanLeavingThePictureOut)
     grants.finished(60 * MB);
 }
 
+// A picture planned whole asks for the room of its whole hold beside its
+// need: granted whole while it is there; while others decode it waits for
+// them, counted at what they were granted, and is then decided as it would
+// be one at a time: its need alone, or nothing.
+TEST_F(Grants, AWholeHoldIsGrantedWithItsRoomOrDecidedAsOneAtATime)
+{
+    EXPECT_EQ(grants.admit(0, 30 * MB, 90 * MB), Grant::whole);
+    auto second = std::async(std::launch::async, [&] { return grants.admit(1, 20 * MB, 80 * MB); });
+    EXPECT_EQ(second.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
+        << "decided beside a running decoding counted at its grant";
+    hold(10 * MB);   // turn 0 ends holding 10 MB: 90 MB left
+    grants.finished(30 * MB);
+    EXPECT_EQ(second.get(), Grant::whole);
+    hold(20 * MB);   // 70 MB left: not the 95 MB asked, but the need
+    grants.finished(20 * MB);
+    EXPECT_EQ(grants.admit(2, 20 * MB, 95 * MB), Grant::needOnly);
+    hold(5 * MB);
+    grants.finished(20 * MB);
+    EXPECT_EQ(grants.admit(3, 80 * MB, 90 * MB), Grant::refused);
+}
+
 TEST_F(Grants, AThreadsTurnAsksTheGrantsAndEndsItsDecoding)
 {
     {

@@ -78,11 +78,11 @@ void CatalogueLoad::plan(std::size_t workers, MemoryBudget& budget)
 {
     // What each picture is held within, from the whole catalogue's headers,
     // read on as many threads as decode (the taking thread alone for none).
-    std::vector<HoldBox> within = planLoadHolding(imgs, foreign, std::max<size_t>(workers, 1), budget,
-                                                  [this] { return !stopped.load(); });
+    std::vector<PlannedHold> holds = planLoadHolding(imgs, foreign, std::max<size_t>(workers, 1), budget,
+                                                     [this] { return !stopped.load(); });
     std::vector<wxString>().swap(imgs);
     startDecodeHelpers(std::max<size_t>(workers, 1));
-    decoder = std::make_unique<ParallelDecoder>(std::move(paths), foreign, workers, budget, std::move(within));
+    decoder = std::make_unique<ParallelDecoder>(std::move(paths), foreign, workers, budget, std::move(holds));
     if (stopped.load())
         decoder->stop();
     planned.set_value();

@@ -1,5 +1,6 @@
 #include "load/holding.h"
 
+#include <algorithm>
 #include <new>
 
 #include <wx/filefn.h>
@@ -24,22 +25,27 @@ HoldBox holdScreen()
     return screen;
 }
 
-std::vector<HoldBox> planLoadHolding(const std::vector<wxString>& imgs, const ForeignFolders& foreign,
-                                     std::size_t threads, MemoryBudget& budget,
-                                     const std::function<bool()>& keepGoing)
+std::vector<PlannedHold> planLoadHolding(const std::vector<wxString>& imgs, const ForeignFolders& foreign,
+                                         std::size_t threads, MemoryBudget& budget,
+                                         const std::function<bool()>& keepGoing)
 {
-    std::vector<HoldBox> within(imgs.size());
+    std::vector<PlannedHold> holds(imgs.size());
     if (imgs.empty())
-        return within;
+        return holds;
     const std::vector<SizedPicture> sizes = readPictureSizes(imgs, foreign, threads, keepGoing);
     const MemoryRoom room = budget.current();
+    const std::uint64_t reducedRoom = roomLeft(room, reserveIn(room, MemoryBudget::reserve, true));
+    const std::uint64_t desktop = room.limited() ? 0 : room.physical / 32;
     const HoldPlan plan = planHolding(sizes, screen, roomLeft(room, reserveIn(room, MemoryBudget::reserve)),
-                                      roomLeft(room, reserveIn(room, MemoryBudget::reserve, true)));
+                                      reducedRoom - std::min(reducedRoom, desktop));
     budget.setPartlyReduced(plan.reducedCount != 0);
-    for (std::size_t i = 0; i < within.size(); ++i)
+    for (std::size_t i = 0; i < holds.size(); ++i) {
         if (plan.reduced[i])
-            within[i] = screen;
-    return within;
+            holds[i].within = screen;
+        else if (plan.wholeRoom[i] != 0)
+            holds[i] = {HoldBox(), screen, plan.wholeRoom[i] + desktop};
+    }
+    return holds;
 }
 
 bool holdWithin(wxImage& image, PictureHold& hold, const wxSize& decodedFrom)

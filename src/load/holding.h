@@ -2,6 +2,7 @@
 #define PHOTOVIEWER_LOAD_HOLDING_H
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -24,16 +25,32 @@ class MemoryBudget;
 void setHoldScreen(const HoldBox& screen);
 HoldBox holdScreen();
 
+// What the load's plan says of one picture: the box it is held within,
+// empty for full size; for one planned at full size that may yet be held
+// within the screen's box, that box and the room its whole hold takes
+// when its turn comes (HoldPlan::wholeRoom), 0 for the others.
+struct PlannedHold
+{
+    HoldBox within;
+    HoldBox fallback;
+    std::uint64_t wholeRoom = 0;
+};
+
 // For each picture of the catalogue `imgs` (read as the load reads them,
-// `foreign` its foreign folders), the box it is held within, empty for
-// full size: planHolding over the headers' sizes (readPictureSizes on
-// `threads` threads), in the room `budget` gives now. When some are
+// `foreign` its foreign folders), how it is held: planHolding over the
+// headers' sizes (readPictureSizes on `threads` threads), in the room
+// `budget` gives now. With no limit of the process's own, the room of a
+// catalogue held partly reduced is planned less a thirty-second of the
+// machine's memory, which the rest of the desktop may take while the load
+// runs (about 500 MB of 24 GB were seen taken during a load of a minute),
+// so that the last pictures' copies are not refused for it (and the whole
+// holds ask for it beside their room). When some are
 // reduced, the budget keeps a quarter of the machine's memory for the
 // desktop from now on (MemoryBudget::setPartlyReduced); otherwise it is
 // left as it was. `keepGoing` is readPictureSizes's: the load's stop.
-std::vector<HoldBox> planLoadHolding(const std::vector<wxString>& imgs, const ForeignFolders& foreign,
-                                     std::size_t threads, MemoryBudget& budget,
-                                     const std::function<bool()>& keepGoing = {});
+std::vector<PlannedHold> planLoadHolding(const std::vector<wxString>& imgs, const ForeignFolders& foreign,
+                                         std::size_t threads, MemoryBudget& budget,
+                                         const std::function<bool()>& keepGoing = {});
 
 // What a picture is to be held within, and what became of it.
 struct PictureHold

@@ -50,6 +50,7 @@ HoldPlan planHolding(const std::vector<SizedPicture>& pictures, const HoldBox& b
 {
     HoldPlan plan;
     plan.reduced.assign(pictures.size(), false);
+    plan.wholeRoom.assign(pictures.size(), 0);
     // A picture whose decoding alone needs more than the room is refused
     // by the memory check whatever else is held: it counts for nothing
     // (a header that claims a canvas of 16000 x 16000 does not make the
@@ -80,8 +81,13 @@ HoldPlan planHolding(const std::vector<SizedPicture>& pictures, const HoldBox& b
         const SizedPicture& p = pictures[i];
         if (!counted(p, reducedRoom))
             continue;
-        if (!reducesWithin(p, box) || need::add(need::add(held, keptBytes(p)), later[i + 1]) <= usable) {
+        if (!reducesWithin(p, box)) {
             held = need::add(held, keptBytes(p));
+            continue;
+        }
+        if (need::add(need::add(held, keptBytes(p)), later[i + 1]) <= usable) {
+            held = need::add(held, keptBytes(p));
+            plan.wholeRoom[i] = need::add(need::add(keptBytes(p), later[i + 1]), working);
             continue;
         }
         plan.reduced[i] = true;

@@ -58,6 +58,14 @@ struct HoldPlan
     std::vector<bool> reduced;
     std::size_t reducedCount = 0;
     bool fitsWhole = true;   // every picture at full size fits: nothing is reduced
+    // In a catalogue held partly reduced, for each picture planned at full
+    // size that could be held within the box: the room holding it at full
+    // size takes when its turn comes, with every later picture at its size
+    // within the box and the largest decoding beside them. The load asks
+    // the memory for it then, with the figures of that moment, and holds
+    // the picture within the box when it is not there: the figures the plan
+    // was made from are older. 0 for the others.
+    std::vector<std::uint64_t> wholeRoom;
 };
 
 // The plan for `pictures` in catalogue order. When what they keep at full

@@ -32,20 +32,36 @@ LoadContext::~LoadContext()
 // would be with the pictures before it decoded one at a time. The grant
 // becomes the helper's address-space limit (decodeclient.cpp): a decoder
 // that wants more than its header said fails an allocation there, and
-// comes back here to be called short of memory rather than damaged.
+// comes back here to be called short of memory rather than damaged. A
+// picture planned whole asks its turn for its whole hold's room as well,
+// and is held within the screen's box when only its need is granted.
 bool LoadContext::grant(std::uint64_t need)
 {
     if (asked) {
         *asked = need;
         return false;
     }
-    if (!(turn ? turn->admit(need) : budget->admit(need)))
+    if (turn && hold) {
+        const Grant answer = turn->admit(need, wholeRoom);
+        if (answer == Grant::refused)
+            return false;
+        if (answer == Grant::needOnly)
+            hold->within = fallback;
+    } else if (!(turn ? turn->admit(need) : budget->admit(need))) {
         return false;
+    }
     // The framework's decoders report a failed allocation as a damaged file
     // ("JPEG: Couldn't load - file is probably corrupted."): what the
     // decoding says is held until its verdict.
     holding = true;
     return true;
+}
+
+void LoadContext::holdWholeIn(std::uint64_t room, const HoldBox& box, PictureHold& picture)
+{
+    wholeRoom = room;
+    fallback = box;
+    hold = &picture;
 }
 
 PictureLoad LoadContext::verdict(DecodeAttempt::Result result, int decoderErrno, std::uint64_t need)

@@ -11,6 +11,7 @@
 #include <wx/string.h>
 
 #include "load/decodecore.h"
+#include "load/holding.h"
 #include "memory/grants.h"
 
 class MemoryBudget;
@@ -66,6 +67,13 @@ public:
     // the decoding ran out of memory.
     bool grant(std::uint64_t need);
 
+    // For a picture of a load's turn planned at full size that may be held
+    // within `fallback` instead: its grant asks for `wholeRoom` beside its
+    // need (HoldPlan::wholeRoom), and when the need alone is granted,
+    // `hold` is held within `fallback`: the room the plan counted on has
+    // gone since it was made, and the picture is not left out for it.
+    void holdWholeIn(std::uint64_t wholeRoom, const HoldBox& fallback, PictureHold& hold);
+
     // What the attempt comes to: a failed decoding counts as one that ran
     // out of memory when an allocation failed in it (`decoderErrno`
     // ENOMEM; a helper's allocator tells it so), or when its `need` cannot
@@ -113,6 +121,9 @@ private:
     MemoryBudget* budget = nullptr;
     std::uint64_t* asked = nullptr;
     std::optional<OrderedTurn> turn;   // ends after the held reports are passed on
+    std::uint64_t wholeRoom = 0;
+    HoldBox fallback;
+    PictureHold* hold = nullptr;
     bool holding = false;
     std::vector<Held> held;
     // Said before the grant while a ThreadTarget stands, which the

@@ -11,8 +11,8 @@
 #include "load/loadcontext.h"
 
 ParallelDecoder::ParallelDecoder(std::vector<wxString> paths, const ForeignFolders& foreign,
-                                 std::size_t threads, MemoryBudget& budget, std::vector<HoldBox> within)
-    : paths(std::move(paths)), foreign(foreign), budget(budget), within(std::move(within)), grants(budget),
+                                 std::size_t threads, MemoryBudget& budget, std::vector<PlannedHold> holds)
+    : paths(std::move(paths)), foreign(foreign), budget(budget), holds(std::move(holds)), grants(budget),
       ahead(2 * threads),
       done(this->paths.size()), ready(this->paths.size(), false)
 {
@@ -131,7 +131,10 @@ std::unique_ptr<DecodedPicture> ParallelDecoder::decode(std::size_t index, std::
         LoadContext context(grants, index);
         context.log = &picture->reports;
         context.keepGoing = std::move(keepGoing);
-        PictureHold hold{index < within.size() ? within[index] : HoldBox(), wxSize()};
+        const PlannedHold planned = index < holds.size() ? holds[index] : PlannedHold();
+        PictureHold hold{planned.within, wxSize()};
+        if (planned.wholeRoom != 0)
+            context.holdWholeIn(planned.wholeRoom, planned.fallback, hold);
         picture->outcome = loadPicture(picture->image, paths[index], foreign, context, &picture->path, &hold);
         picture->full = hold.full;
         abandoned = context.abandoned();

@@ -49,10 +49,10 @@ class ParallelDecoder
 public:
     // `paths` are the pictures' img texts, each the decoder's own copy;
     // `foreign`, the catalogue's foreign folders, only read meanwhile;
-    // `budget`, asked for their memory; `within`, when not empty, the box
-    // each picture is held within.
+    // `budget`, asked for their memory; `holds`, when not empty, how each
+    // picture is held (planLoadHolding).
     ParallelDecoder(std::vector<wxString> paths, const ForeignFolders& foreign, std::size_t threads,
-                    MemoryBudget& budget, std::vector<HoldBox> within = {});
+                    MemoryBudget& budget, std::vector<PlannedHold> holds = {});
     ~ParallelDecoder();   // stops and waits for the pictures in hand
     ParallelDecoder(const ParallelDecoder&) = delete;
     ParallelDecoder& operator=(const ParallelDecoder&) = delete;
@@ -83,7 +83,7 @@ private:
     const std::vector<wxString> paths;
     const ForeignFolders& foreign;
     MemoryBudget& budget;
-    const std::vector<HoldBox> within;
+    const std::vector<PlannedHold> holds;
     OrderedGrants grants;
     std::mutex mutex;
     std::condition_variable finished;   // a picture decoded

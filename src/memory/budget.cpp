@@ -267,8 +267,9 @@ MemoryRoom MemoryBudget::read()
     return figures;
 }
 
-bool MemoryBudget::admit(uint64_t need)
+bool MemoryBudget::admit(uint64_t need, uint64_t whole)
 {
+    const uint64_t asked = std::max(need, whole);
     const Clock::time_point now = clock ? clock() : Clock::now();
     auto less = [](const MemoryRoom& r, uint64_t taken) {
         MemoryRoom left = r;
@@ -278,11 +279,12 @@ bool MemoryBudget::admit(uint64_t need)
         return left;
     };
     // The figures are trusted between readings only while twice this
-    // picture and 32 MB more would still fit: what else takes memory in
-    // 100 ms is small, and near the limit each picture reads them.
-    const uint64_t margin = need > (MemoryRoom::unlimited - (uint64_t{32} << 20)) / 2
+    // picture (or the room asked) and 32 MB more would still fit: what else
+    // takes memory in 100 ms is small, and near the limit each picture
+    // reads them.
+    const uint64_t margin = asked > (MemoryRoom::unlimited - (uint64_t{32} << 20)) / 2
                                 ? MemoryRoom::unlimited
-                                : 2 * need + (uint64_t{32} << 20);
+                                : 2 * asked + (uint64_t{32} << 20);
     if (!haveRoom || now - readAt > std::chrono::milliseconds(100) ||
         !pictureFits(less(room, taken), margin, reserveIn(room, reserve, partlyReduced))) {
         room = read();
@@ -290,7 +292,7 @@ bool MemoryBudget::admit(uint64_t need)
         readAt = now;
         haveRoom = true;
     }
-    if (!pictureFits(less(room, taken), need, reserveIn(room, reserve, partlyReduced)))
+    if (!pictureFits(less(room, taken), asked, reserveIn(room, reserve, partlyReduced)))
         return false;
     taken = taken > MemoryRoom::unlimited - need ? MemoryRoom::unlimited : taken + need;
     return true;

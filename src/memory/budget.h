@@ -81,7 +81,11 @@ public:
 
     // Whether a picture of `need` bytes may be decoded; if so it is counted
     // as taken until the figures are next read.
-    bool admit(uint64_t need);
+    bool admit(uint64_t need) { return admit(need, need); }
+    // The same, and only while `whole` bytes (`need` or more) are free
+    // beside what is taken: what the picture and the pictures after it
+    // will hold. Only `need` is counted as taken.
+    bool admit(uint64_t need, uint64_t whole);
 
     // Bytes granted to decodings still running, counted as taken when the
     // figures are next read, which show only what they have allocated so

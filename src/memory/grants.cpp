@@ -27,13 +27,23 @@ void OrderedGrants::decideWaiting()
         Request& r = *at->second;
         if (!r.passing) {
             budget.countAsTaken(running);
-            r.granted = budget.admit(r.need);
+            if (r.whole != 0 && budget.admit(r.need, r.whole))
+                r.granted = Grant::whole;
+            // Without the room of its whole hold while others decode: asked
+            // again when they have ended and hold what they keep, as for a
+            // refusal.
+            else if (r.whole != 0 && running != 0) {
+                budget.countAsTaken(0);
+                return;
+            } else
+                r.granted = budget.admit(r.need) ? (r.whole != 0 ? Grant::needOnly : Grant::whole)
+                                                 : Grant::refused;
             budget.countAsTaken(0);
             // Refused while others decode: asked again when one has ended,
             // with the figures read afresh.
-            if (!r.granted && running != 0)
+            if (r.granted == Grant::refused && running != 0)
                 return;
-            if (r.granted)
+            if (r.granted != Grant::refused)
                 running += r.need;
         }
         r.decided = true;
@@ -43,7 +53,7 @@ void OrderedGrants::decideWaiting()
     }
 }
 
-bool OrderedGrants::decide(std::size_t turn, Request& request)
+Grant OrderedGrants::decide(std::size_t turn, Request& request)
 {
     std::unique_lock<std::mutex> lock(mutex);
     asking[turn] = &request;
@@ -55,6 +65,12 @@ bool OrderedGrants::decide(std::size_t turn, Request& request)
 bool OrderedGrants::admit(std::size_t turn, uint64_t need)
 {
     Request request{need, false};
+    return decide(turn, request) != Grant::refused;
+}
+
+Grant OrderedGrants::admit(std::size_t turn, uint64_t need, uint64_t whole)
+{
+    Request request{need, false, std::max<uint64_t>(whole, 1)};
     return decide(turn, request);
 }
 
@@ -90,6 +106,17 @@ OrderedTurn::~OrderedTurn()
         grants.pass(turn);
     else if (granted != 0)
         grants.finished(granted);
+}
+
+Grant OrderedTurn::admit(uint64_t need, uint64_t whole)
+{
+    if (asked)
+        return admit(need) ? Grant::needOnly : Grant::refused;
+    asked = true;
+    const Grant answer = grants.admit(turn, need, whole);
+    if (answer != Grant::refused)
+        granted += need;
+    return answer;
 }
 
 bool OrderedTurn::admit(uint64_t need)

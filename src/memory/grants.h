@@ -10,6 +10,17 @@
 
 class MemoryBudget;
 
+// What a picture's turn is granted: nothing; its need with the room asked
+// for its whole hold beside it; or its need alone, which a picture that
+// asked for more is granted only as it would be with nothing else being
+// decoded, so that what is held whole does not depend on the thread count.
+enum class Grant
+{
+    refused,
+    whole,
+    needOnly
+};
+
 // The memory check of a load that decodes several pictures at once. The
 // budget is asked for the pictures in catalogue order, one turn each,
 // whatever thread decodes them; what it granted to decodings still running
@@ -26,6 +37,9 @@ public:
 
     // Waits for `turn` (all turns before it decided), then asks the budget.
     bool admit(std::size_t turn, uint64_t need);
+    // The same for a picture that would take `whole` bytes (its need or
+    // more) to be held whole: when that is not free, the need alone.
+    Grant admit(std::size_t turn, uint64_t need, uint64_t whole);
     // Asks again, out of turn, for a decoding whose turn is used.
     bool admitMore(uint64_t need);
     // Passes `turn` without asking (a picture that was never sized).
@@ -40,10 +54,11 @@ private:
     {
         uint64_t need;
         bool passing;
+        uint64_t whole = 0;   // 0: the need alone is asked
         bool decided = false;
-        bool granted = false;
+        Grant granted = Grant::refused;
     };
-    bool decide(std::size_t turn, Request& request);
+    Grant decide(std::size_t turn, Request& request);
     void decideWaiting();   // with the lock held
     // Wakes the thread waiting for `turn`: one condition a turn, taken in
     // a ring (the load has far fewer turns outstanding), so that passing a
@@ -71,6 +86,8 @@ public:
     OrderedTurn& operator=(const OrderedTurn&) = delete;
 
     bool admit(uint64_t need);
+    // Its first request with the room of its whole hold (OrderedGrants).
+    Grant admit(uint64_t need, uint64_t whole);
 
 private:
     OrderedGrants& grants;
