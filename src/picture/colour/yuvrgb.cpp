@@ -7,7 +7,11 @@
 // arithmetic and byte shuffles AVX2 gives are what make the conversion
 // fast, and Debian's x86-64 baseline has neither. PHOTOVIEWER_BASELINE_ONLY
 // builds the baseline's alone, for the tests to run it on any machine.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(PHOTOVIEWER_BASELINE_ONLY)
+// Under ThreadSanitizer the baseline's alone too: the choice is made by a
+// resolver the dynamic loader calls before the sanitizer's runtime is set
+// up, and the resolver, instrumented like any other function, crashes.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(PHOTOVIEWER_BASELINE_ONLY) && \
+    !defined(__SANITIZE_THREAD__)
 #define PHOTOVIEWER_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define PHOTOVIEWER_VECTOR_CLONES
