@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "picture/file.h"
 #include "picture/metadata/orientation.h"
 #include "picture/reduce/reduce.h"
+#include "scaledjpeg.h"
 #include "testutil.h"
 #include "viewfixture.h"
 
@@ -175,7 +177,7 @@ TEST_F(Held, TheReportsSayHowManyAreHeldReducedAndHowManyLeftOut)
     }
 }
 
-// The room the plan reads, on the loading thread, is not all there when
+// The room the plan reads, before any picture is decoded, is not all there when
 // the pictures are decoded, on the workers: another program has taken half
 // a photo and its copy meanwhile, and what is left is the room less what
 // this process's heap holds, the pictures decoded here (HeldTests.InProcess).
@@ -191,16 +193,22 @@ TEST_F(Held, APhotoWhoseWholeRoomIsGoneAtItsTurnIsHeldAtTheScreensSizeAndNoneIsL
     const uint64_t bigNeed = needOf("c.jpg"), bigFull = uint64_t(3200) * 2400 * 3,
                    bigHeld = uint64_t(1440) * 1080 * 3;
     dir.write("photos.xml", catalogueOf(std::vector<std::string>(6, "c.jpg")));
-    const wxImage whole = decoded("c.jpg"), reduced = reducedCopy(whole, 1440, 1080, 1);
+    // The photo given up whole is reduced from its whole decode; those the
+    // plan holds reduced from libjpeg's half scale (1600 x 1200).
+    const wxImage whole = decoded("c.jpg"), reduced = reducedCopy(whole, 1440, 1080, 1),
+                  planned = reducedCopy(scaledDecode("c.jpg", 1440, 1080, 0), 1440, 1080, 1);
     // Room for two whole and four copies, and a copy's worth to spare.
     const uint64_t room = 2 * bigFull + 5 * bigHeld + bigNeed, elsewhere = (bigFull + bigHeld) / 2;
     for (const char* threads : {"1", "8"}) {
         const ThreadCount count(threads);
-        const std::thread::id loading = std::this_thread::get_id();
+        // The catalogue's own reading asks the room first, then the plan;
+        // every later reading is a decoding's, after the other program took
+        // its part.
+        std::atomic<int> readings{0};
         const uint64_t before = heapInUse();
         const MemoryBudget::Source previous = MemoryBudget::process().setSource([&] {
             const uint64_t now = heapInUse(), held = now > before ? now - before : 0;
-            const uint64_t left = std::this_thread::get_id() == loading ? room : room - elsewhere;
+            const uint64_t left = readings.fetch_add(1) < 2 ? room : room - elsewhere;
             return roomOf(left > held ? left - held : 0);
         });
         LogCapture log;
@@ -212,7 +220,7 @@ TEST_F(Held, APhotoWhoseWholeRoomIsGoneAtItsTurnIsHeldAtTheScreensSizeAndNoneIsL
         EXPECT_TRUE(samePixels(catalogue[0]->image, whole)) << threads;
         EXPECT_EQ(catalogue[0]->fullSize, wxSize());
         for (size_t i = 1; i < catalogue.size(); ++i) {
-            EXPECT_TRUE(samePixels(catalogue[i]->image, reduced)) << threads << " " << i;
+            EXPECT_TRUE(samePixels(catalogue[i]->image, i == 1 ? reduced : planned)) << threads << " " << i;
             EXPECT_EQ(catalogue[i]->fullSize, wxSize(3200, 2400)) << i;
         }
         std::vector<wxString> said;

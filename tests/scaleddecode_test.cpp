@@ -27,6 +27,7 @@
 #include "picture/metadata/orientation.h"
 #include "picture/reduce/reduce.h"
 #include "picture/size/libraryneed.h"
+#include "scaledjpeg.h"
 #include "testutil.h"
 #include "zoom/fullsizepicture.h"
 
@@ -85,21 +86,6 @@ wxImage decoded(const wxString& name)
 {
     wxImage image;
     EXPECT_EQ(loadPicture(image, name), PictureLoad::decoded) << name;
-    return image;
-}
-
-// libjpeg's own decode of `name` at the smallest scale of at least
-// `minWidth` x `minHeight`, through our reader in this process, turned by
-// `orientation` as the finishing step turns it.
-wxImage scaledDecode(const wxString& name, int minWidth, int minHeight, int orientation)
-{
-    wxImage image;
-    image.SetOption(jpegMinimumWidthOption, minWidth);
-    image.SetOption(jpegMinimumHeightOption, minHeight);
-    JpegHandler reader;
-    wxFFileInputStream in(name);
-    EXPECT_TRUE(reader.LoadFile(&image, in, false)) << name;
-    applyOrientation(image, orientation);
     return image;
 }
 
