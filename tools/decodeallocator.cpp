@@ -166,6 +166,10 @@ Block takeKept(size_t length)
 // is no room among those kept.
 bool keep(const Block& b)
 {
+    // Kept only while the viewer copies the planes out: handed over as
+    // memfds, the pictures' memory is the viewer's to count.
+    if (!shared || shared->viewerReads.load(std::memory_order_relaxed) == 0)
+        return false;
     // Its pages stay for the next picture, but as the kernel's to take back
     // when memory runs short: under a memory cgroup's limit a kept block
     // would otherwise count against the viewer's pictures until the helper
@@ -233,6 +237,8 @@ void* blockAlloc(size_t n, bool populate, bool reuse)
         return nullptr;
     const size_t length = (n + pictureBlockHeader + page - 1) / page * page;
     const bool own = shared && shared->viewerReads.load(std::memory_order_relaxed) != 0;
+    if (!own)
+        releaseKept();
     Block b = own && reuse ? takeKept(length) : Block();
     if (!b.data) {
         int fd = -1;

@@ -1,6 +1,7 @@
 #include "load/decodeclient.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstdio>
@@ -95,6 +96,10 @@ const std::string& helperPath()
     return path;
 }
 
+// Whether large planes are copied out of the helpers' own memory, which
+// they keep for their next pictures (setDecodeHandOverByCopy).
+std::atomic<bool> handOverByCopy{true};
+
 // One helper process and the viewer's end of its socket.
 class Helper
 {
@@ -114,6 +119,7 @@ public:
     int socket = -1;
     pid_t pid = -1;
     HelperShared* shared = nullptr;
+    bool readable = false;         // the viewer may read its memory (helperMemoryReadable)
     std::uint64_t idleSize = 0;    // its address space when it waits, bytes
     std::uint64_t cpuMs = 0;       // CPU time it used, as it last said
 
@@ -200,7 +206,8 @@ bool Helper::awaitReady()
     cpuMs = hello.u64();
     const std::uint64_t probeAt = hello.u64();
     // Told before its first request, which its allocator then serves.
-    shared->viewerReads.store(helperMemoryReadable(pid, probeAt) ? 1 : 0);
+    readable = helperMemoryReadable(pid, probeAt);
+    shared->viewerReads.store(readable && handOverByCopy.load() ? 1 : 0);
     idleSize = processSize(pid);
     this->ready = true;
     return true;
@@ -510,6 +517,11 @@ HelperLimits helperLimits(std::uint64_t grant, std::uint64_t pixels, unsigned ti
     return l;
 }
 
+void setDecodeHandOverByCopy(bool copy)
+{
+    handOverByCopy.store(copy);
+}
+
 void startDecodeHelpers(std::size_t count)
 {
     if (!decodingInProcess())
@@ -574,6 +586,8 @@ FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
     std::vector<int> fds{file.fd()};
     if (stderrFd >= 0)
         fds.push_back(stderrFd);
+    // Read by its allocator and its reply for this request's planes.
+    helper->shared->viewerReads.store(helper->readable && handOverByCopy.load() ? 1 : 0);
     wire::Writer request(wire::Kind::request);
     request.u32(within.width);
     request.u32(within.height);

@@ -53,6 +53,16 @@ struct FileDecode
 FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path, LoadContext& context,
                              int stderrFd = -1, const HoldBox& within = HoldBox());
 
+// Whether a helper's large planes are copied out of its own memory into
+// huge-page buffers of this process (the default, where the system lets it
+// read the helper's memory), or handed over as memfds this process maps.
+// The copy is the faster, but for a moment a picture is there twice, and
+// each helper keeps its blocks for its next picture: in a catalogue held
+// partly reduced, whose photos take the room to its end, that memory
+// (counted with the viewer's in a memory cgroup) is what the last photos
+// lack, so the load hands over by memfds then.
+void setDecodeHandOverByCopy(bool copy);
+
 // Starts helpers until `count` are waiting, without waiting for them to be
 // ready: while the windows are built, so that the load's first pictures do
 // not wait for their helpers' start (about 30 ms each).

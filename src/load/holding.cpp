@@ -1,5 +1,7 @@
 #include "load/holding.h"
 
+#include "load/decodeclient.h"
+
 #include <algorithm>
 #include <new>
 
@@ -39,6 +41,7 @@ std::vector<PlannedHold> planLoadHolding(const std::vector<wxString>& imgs, cons
     const HoldPlan plan = planHolding(sizes, screen, roomLeft(room, reserveIn(room, MemoryBudget::reserve)),
                                       reducedRoom - std::min(reducedRoom, desktop));
     budget.setPartlyReduced(plan.reducedCount != 0);
+    setDecodeHandOverByCopy(plan.fitsWhole);
     for (std::size_t i = 0; i < holds.size(); ++i) {
         if (plan.reduced[i])
             holds[i].within = screen;

@@ -193,8 +193,11 @@ void putSeparate(TIFFRGBAImage* img, std::uint32_t*, std::uint32_t x, std::uint3
         if (!r.fits(w, rows))
             return;
         const std::uint64_t at = r.sourceOffset(done, w);
+        // Named apart from the call: cppcheck 2.10's value flow does not end
+        // on the conditional written among the call's arguments.
+        unsigned char* const alphaAt = alpha == nullptr ? nullptr : alpha + at;
         (*r.separate)(img, r.band, x, r.rowAt(y, done), w, rows, fromskew, 0, red + at,
-                      green + at, blue + at, alpha ? alpha + at : nullptr);
+                      green + at, blue + at, alphaAt);
         r.place(x, r.rowAt(y, done), w, rows);
         done += rows;
     }
@@ -239,9 +242,11 @@ bool readRgba(TIFF* tif, const Picture& picture, std::uint32_t* band, std::uint6
     // Without a routine, libtiff's own report of it.
     if (r.img.put.any) {
         if (r.img.isContig) {
+            // cppcheck-suppress unreadVariable ; read by putContig, through r.img
             r.contig = r.img.put.contig;
             r.img.put.contig = putContig;
         } else {
+            // cppcheck-suppress unreadVariable ; read by putSeparate, through r.img
             r.separate = r.img.put.separate;
             r.img.put.separate = putSeparate;
         }
