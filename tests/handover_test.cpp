@@ -149,7 +149,7 @@ public:
 // does too (9 MB, beside 27 MB of colour), a small PNG sent on the socket.
 // Read from the helper, the viewer's reads are the helper's first word and
 // each large plane; refused (another user's process, a kernel without the
-// call), the probe alone, and the planes come in memfds.
+// call), or memfds asked, the probe alone, and the planes come in memfds.
 TEST(Handover, ThePixelsAreTheSameHoweverTheyCross)
 {
     const Folder folder;
@@ -179,9 +179,11 @@ TEST(Handover, ThePixelsAreTheSameHoweverTheyCross)
         HelperMemoryRead read;
         int refusal;
         bool fromHelper;
+        bool copy;   // setDecodeHandOverByCopy: false for a catalogue held partly reduced
     };
-    const Way ways[] = {{"read", counted, 0, true}, {"EPERM", refused, EPERM, false},
-                        {"ENOSYS", refused, ENOSYS, false}};
+    const Way ways[] = {{"read", counted, 0, true, true}, {"EPERM", refused, EPERM, false, true},
+                        {"ENOSYS", refused, ENOSYS, false, true},
+                        {"memfds asked", counted, 0, false, false}};
     for (const Way& way : ways) {
         for (const Picture& p : pictures) {
             const wxImage want = decodedHere(p.path);
@@ -189,8 +191,10 @@ TEST(Handover, ThePixelsAreTheSameHoweverTheyCross)
             ASSERT_EQ(want.HasAlpha(), p.alpha) << p.path;
             refusal = way.refusal;
             const Reader reader(way.read);
+            setDecodeHandOverByCopy(way.copy);
             wxImage got;
             EXPECT_EQ(loadPicture(got, p.path), PictureLoad::decoded) << way.name << " " << p.path;
+            setDecodeHandOverByCopy(true);
             EXPECT_TRUE(samePixels(got, want)) << way.name << " " << p.path;
             EXPECT_EQ(reads.load(), way.fromHelper ? 1 + p.largePlanes : 1) << way.name << " " << p.path;
         }
