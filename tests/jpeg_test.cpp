@@ -20,86 +20,22 @@
 #include <wx/mstream.h>
 
 #include "picture/formats/jpeg.h"
+#include "handleroutcome.h"
 #include "testutil.h"
 
 namespace {
 
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// What one handler made of the bytes.
-struct Outcome
-{
-    bool ok = false;
-    int width = 0, height = 0;
-    std::string rgb, alpha;
-    bool mask = false;
-    std::vector<std::string> options;   // name=value of those it may set
-    std::vector<std::string> reports;   // level: text
-    std::string messages;               // libjpeg's, on standard error
-    wxFileOffset position = 0;          // where it left the stream
-};
-
 Outcome load(wxImageHandler& handler, const std::string& bytes, bool verbose,
              const std::vector<std::pair<wxString, int>>& asked = {})
 {
-    Outcome out;
     wxImage image;
     for (const auto& [name, value] : asked)
         image.SetOption(name, value);
-    wxMemoryInputStream stream(bytes.data(), bytes.size());
-    std::fflush(stderr);
-    FILE* captured = std::tmpfile();
-    const int saved = dup(2);
-    dup2(fileno(captured), 2);
-    {
-        LogCapture log;
-        out.ok = handler.LoadFile(&image, stream, verbose);
-        for (const auto& e : log.entries)
-            out.reports.push_back(std::to_string(int(e.level)) + ": " + std::string(e.text.utf8_str()));
-    }
-    std::fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    std::rewind(captured);
-    for (int c; (c = std::fgetc(captured)) != EOF;)
-        out.messages += char(c);
-    std::fclose(captured);
-    out.position = stream.TellI();
-    if (!image.IsOk())
-        return out;
-    out.width = image.GetWidth();
-    out.height = image.GetHeight();
-    out.rgb.assign(reinterpret_cast<const char*>(image.GetData()), std::size_t(out.width) * out.height * 3);
-    if (image.HasAlpha())
-        out.alpha.assign(reinterpret_cast<const char*>(image.GetAlpha()), std::size_t(out.width) * out.height);
-    out.mask = image.HasMask();
-    for (const wxString& name : {wxIMAGE_OPTION_RESOLUTION, wxIMAGE_OPTION_RESOLUTIONX,
-                                 wxIMAGE_OPTION_RESOLUTIONY, wxIMAGE_OPTION_RESOLUTIONUNIT,
-                                 wxIMAGE_OPTION_ORIGINAL_WIDTH, wxIMAGE_OPTION_ORIGINAL_HEIGHT,
-                                 wxIMAGE_OPTION_QUALITY, wxIMAGE_OPTION_MAX_WIDTH,
-                                 wxIMAGE_OPTION_MAX_HEIGHT})
-        if (image.HasOption(name))
-            out.options.push_back(std::string((name + "=" + image.GetOption(name)).utf8_str()));
-    return out;
-}
-
-void expectSame(const Outcome& ours, const Outcome& theirs, const std::string& what)
-{
-    SCOPED_TRACE(what);
-    EXPECT_EQ(ours.ok, theirs.ok);
-    EXPECT_EQ(ours.width, theirs.width);
-    EXPECT_EQ(ours.height, theirs.height);
-    EXPECT_TRUE(ours.rgb == theirs.rgb) << "pixels differ";
-    EXPECT_TRUE(ours.alpha == theirs.alpha) << "alpha differs";
-    EXPECT_EQ(ours.mask, theirs.mask);
-    EXPECT_EQ(ours.options, theirs.options);
-    EXPECT_EQ(ours.reports, theirs.reports);
-    EXPECT_EQ(ours.messages, theirs.messages);
-    EXPECT_EQ(ours.position, theirs.position);
+    return loadOutcome(handler, image, bytes, verbose, -1,
+                       {wxIMAGE_OPTION_RESOLUTION, wxIMAGE_OPTION_RESOLUTIONX, wxIMAGE_OPTION_RESOLUTIONY,
+                        wxIMAGE_OPTION_RESOLUTIONUNIT, wxIMAGE_OPTION_ORIGINAL_WIDTH,
+                        wxIMAGE_OPTION_ORIGINAL_HEIGHT, wxIMAGE_OPTION_QUALITY, wxIMAGE_OPTION_MAX_WIDTH,
+                        wxIMAGE_OPTION_MAX_HEIGHT});
 }
 
 bool told(const Outcome& o, const std::string& option)

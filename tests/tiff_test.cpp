@@ -21,90 +21,26 @@
 #include <wx/mstream.h>
 
 #include "picture/formats/tiff.h"
+#include "handleroutcome.h"
 #include "testutil.h"
 
 namespace {
-
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 bool run(const std::string& command)
 {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// What one handler made of the bytes.
-struct Outcome
-{
-    bool ok = false;
-    int width = 0, height = 0;
-    std::string rgb, alpha;
-    bool mask = false;
-    std::vector<std::string> options;   // name=value of those it may set
-    std::vector<std::string> reports;   // level: text, libtiff's among them
-    std::string messages;               // whatever reached standard error
-    wxFileOffset position = 0;          // where it left the stream
-};
-
 Outcome load(wxImageHandler& handler, const std::string& bytes, bool verbose, int index)
 {
-    Outcome out;
     wxImage image;
-    wxMemoryInputStream stream(bytes.data(), bytes.size());
-    std::fflush(stderr);
-    FILE* captured = std::tmpfile();
-    const int saved = dup(2);
-    dup2(fileno(captured), 2);
-    {
-        LogCapture log;
-        out.ok = handler.LoadFile(&image, stream, verbose, index);
-        for (const auto& e : log.entries)
-            out.reports.push_back(std::to_string(int(e.level)) + ": " + std::string(e.text.utf8_str()));
-    }
-    std::fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    std::rewind(captured);
-    for (int c; (c = std::fgetc(captured)) != EOF;)
-        out.messages += char(c);
-    std::fclose(captured);
-    out.position = stream.TellI();
-    if (!image.IsOk())
-        return out;
-    out.width = image.GetWidth();
-    out.height = image.GetHeight();
-    out.rgb.assign(reinterpret_cast<const char*>(image.GetData()), std::size_t(out.width) * out.height * 3);
-    if (image.HasAlpha())
-        out.alpha.assign(reinterpret_cast<const char*>(image.GetAlpha()), std::size_t(out.width) * out.height);
-    out.mask = image.HasMask();
-    for (const wxString& name :
-         {wxIMAGE_OPTION_TIFF_PHOTOMETRIC, wxIMAGE_OPTION_TIFF_SAMPLESPERPIXEL,
-          wxIMAGE_OPTION_TIFF_BITSPERSAMPLE, wxIMAGE_OPTION_TIFF_COMPRESSION,
-          wxIMAGE_OPTION_RESOLUTION, wxIMAGE_OPTION_RESOLUTIONX, wxIMAGE_OPTION_RESOLUTIONY,
-          wxIMAGE_OPTION_RESOLUTIONUNIT, wxIMAGE_OPTION_ORIGINAL_WIDTH,
-          wxIMAGE_OPTION_ORIGINAL_HEIGHT, wxIMAGE_OPTION_MAX_WIDTH, wxIMAGE_OPTION_MAX_HEIGHT,
-          wxIMAGE_OPTION_QUALITY, wxIMAGE_OPTION_FILENAME})
-        if (image.HasOption(name))
-            out.options.push_back(std::string((name + "=" + image.GetOption(name)).utf8_str()));
-    return out;
-}
-
-void expectSame(const Outcome& ours, const Outcome& theirs, const std::string& what)
-{
-    SCOPED_TRACE(what);
-    EXPECT_EQ(ours.ok, theirs.ok);
-    EXPECT_EQ(ours.width, theirs.width);
-    EXPECT_EQ(ours.height, theirs.height);
-    EXPECT_TRUE(ours.rgb == theirs.rgb) << "pixels differ";
-    EXPECT_TRUE(ours.alpha == theirs.alpha) << "alpha differs";
-    EXPECT_EQ(ours.mask, theirs.mask);
-    EXPECT_EQ(ours.options, theirs.options);
-    EXPECT_EQ(ours.reports, theirs.reports);
-    EXPECT_EQ(ours.messages, theirs.messages);
-    EXPECT_EQ(ours.position, theirs.position);
+    return loadOutcome(handler, image, bytes, verbose, index,
+                       {wxIMAGE_OPTION_TIFF_PHOTOMETRIC, wxIMAGE_OPTION_TIFF_SAMPLESPERPIXEL,
+                        wxIMAGE_OPTION_TIFF_BITSPERSAMPLE, wxIMAGE_OPTION_TIFF_COMPRESSION,
+                        wxIMAGE_OPTION_RESOLUTION, wxIMAGE_OPTION_RESOLUTIONX, wxIMAGE_OPTION_RESOLUTIONY,
+                        wxIMAGE_OPTION_RESOLUTIONUNIT, wxIMAGE_OPTION_ORIGINAL_WIDTH,
+                        wxIMAGE_OPTION_ORIGINAL_HEIGHT, wxIMAGE_OPTION_MAX_WIDTH, wxIMAGE_OPTION_MAX_HEIGHT,
+                        wxIMAGE_OPTION_QUALITY, wxIMAGE_OPTION_FILENAME});
 }
 
 // Every regular file under `folder` (and its folders) that starts as a
