@@ -66,7 +66,13 @@ CatalogueLoad::CatalogueLoad(const wxString& path, std::size_t threads, MemoryBu
                    [](const PhotoTexts& photo) { return wxString(photo.img.wc_str()); });
     planDone = planned.get_future();
     // The headers are read while the windows are built, and the progress
-    // window's stop reaches them in take().
+    // window's stop reaches them in take(). A load on the taking thread
+    // alone plans on it too: nothing of it runs beside its caller, so that
+    // it goes the same way on every run (the fuzzers' loads).
+    if (threads == 0) {
+        plan(workers, budget);
+        return;
+    }
     try {
         planner = std::thread([this, workers, &budget] { plan(workers, budget); });
     } catch (const std::system_error&) {
