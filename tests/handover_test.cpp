@@ -27,6 +27,7 @@
 #include "load/helpermemory.h"
 #include "load/loadpicture.h"
 #include "picture/handlers.h"
+#include "reportlog.h"
 
 namespace {
 
@@ -105,24 +106,6 @@ ssize_t probeOnly(pid_t pid, const iovec* local, unsigned long n, const iovec* r
     }
     return process_vm_readv(pid, local, n, remote, m, flags);
 }
-
-// Every report, in order.
-class Reports : public wxLog
-{
-public:
-    Reports() : previous(wxLog::SetActiveTarget(this)) {}
-    ~Reports() override { wxLog::SetActiveTarget(previous); }
-    std::vector<std::string> texts;
-
-protected:
-    void DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&) override
-    {
-        texts.push_back(msg.ToStdString(wxConvUTF8));
-    }
-
-private:
-    wxLog* previous;
-};
 
 // The stand-in for this test's helpers, which start afresh with it; the
 // system's call put back after.

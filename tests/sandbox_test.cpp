@@ -25,26 +25,9 @@
 #include "load/loadpicture.h"
 #include "load/readcatalogue.h"
 #include "picture/handlers.h"
+#include "reportlog.h"
 
 namespace {
-
-// Every report, in order.
-class Reports : public wxLog
-{
-public:
-    Reports() : previous(wxLog::SetActiveTarget(this)) {}
-    ~Reports() override { wxLog::SetActiveTarget(previous); }
-    std::vector<std::string> texts;
-
-protected:
-    void DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&) override
-    {
-        texts.push_back(msg.ToStdString(wxConvUTF8));
-    }
-
-private:
-    wxLog* previous;
-};
 
 const wxString samples = PHOTOVIEWER_SOURCE_DIR "/examples";
 
