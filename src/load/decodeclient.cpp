@@ -398,7 +398,7 @@ unsigned char* readPlane(int fd, std::uint8_t kind, std::size_t bytes, bool& noR
 // record keeps beside its pixels. `noRoom` is set when a plane found no
 // memory here: the helper had room for the picture, this process has not.
 bool readPicture(wire::Reader& in, const std::vector<int>& fds, wxImage& image, const Helper& helper,
-                 wire::Wait& wait, bool& noRoom)
+                 wire::Wait& wait, LoadContext& context, bool& noRoom)
 {
     const int socket = helper.socket;
     const std::uint32_t width = in.u32(), height = in.u32();
@@ -448,8 +448,12 @@ bool readPicture(wire::Reader& in, const std::vector<int>& fds, wxImage& image, 
                           std::size_t fd, std::size_t bytes) -> unsigned char* {
         if (p.kind == 3)
             return inl.release();
-        if (p.kind == 4)
-            return readHelperPlane(helper.pid, p.at, bytes, noRoom);
+        if (p.kind == 4) {
+            // The colour plane into what the load made ready for it, when
+            // that is its size: the helper's figures are checked above.
+            unsigned char* ready = &p == &rgbAt && context.planeBuffer ? context.planeBuffer(bytes) : nullptr;
+            return readHelperPlane(helper.pid, p.at, bytes, noRoom, ready);
+        }
         return inMemfd(p) ? readPlane(fds[fd], p.kind, bytes, noRoom) : nullptr;
     };
     unsigned char* rgb = take(rgbAt, rgbInline, 0, pixels * 3);
@@ -648,7 +652,7 @@ FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
         full.height = in.u32();
         bool pictureOk = true, noRoom = false;
         if (result == DecodeAttempt::Result::decoded)
-            pictureOk = readPicture(in, got, image, *helper, wait, noRoom);
+            pictureOk = readPicture(in, got, image, *helper, wait, context, noRoom);
         else
             pictureOk = got.empty();
         for (int fd : got)

@@ -47,15 +47,17 @@ bool helperMemoryReadable(pid_t helper, std::uint64_t probeAt)
            word == helperProbeWord;
 }
 
-unsigned char* readHelperPlane(pid_t helper, std::uint64_t at, std::size_t bytes, bool& noRoom)
+unsigned char* readHelperPlane(pid_t helper, std::uint64_t at, std::size_t bytes, bool& noRoom,
+                               unsigned char* into)
 {
     // A large one in a mapping of its own, untouched yet: the copy's first
     // writing faults it in 2 MB at a time. A smaller one from the C
     // library's heap, as the load's other pictures: a mapping each would
     // take the address-space lock for writing once a picture, which the
     // other decoding threads' faults wait behind.
-    auto* plane = bytes >= pictureBlockMinimum ? hugePageBuffer(bytes)
-                                               : static_cast<unsigned char*>(std::malloc(bytes));
+    auto* plane = into                          ? into
+                  : bytes >= pictureBlockMinimum ? hugePageBuffer(bytes)
+                                                 : static_cast<unsigned char*>(std::malloc(bytes));
     if (!plane) {
         noRoom = true;
         return nullptr;

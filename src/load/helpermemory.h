@@ -21,9 +21,12 @@
 bool helperMemoryReadable(pid_t helper, std::uint64_t probeAt);
 
 // The `bytes` at `at` in the helper's memory, in memory that free()
-// releases; null when they cannot all be read (the helper lied, or died) or,
-// with `noRoom` set, when this process has no room for them.
-unsigned char* readHelperPlane(pid_t helper, std::uint64_t at, std::size_t bytes, bool& noRoom);
+// releases: `into` when given (a buffer of that size made ready for it,
+// the caller's; freed when the read fails), else a fresh one; null when
+// they cannot all be read (the helper lied, or died) or, with `noRoom`
+// set, when this process has no room for them.
+unsigned char* readHelperPlane(pid_t helper, std::uint64_t at, std::size_t bytes, bool& noRoom,
+                               unsigned char* into = nullptr);
 
 // The call that reads another process's memory, process_vm_readv's shape;
 // a test's stands in for it (a system that refuses it), null puts it back.

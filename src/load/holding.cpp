@@ -43,7 +43,9 @@ std::vector<PlannedHold> planLoadHolding(const std::vector<wxString>& imgs, cons
     budget.setPartlyReduced(plan.reducedCount != 0);
     setDecodeHandOverByCopy(plan.fitsWhole);
     for (std::size_t i = 0; i < holds.size(); ++i) {
-        if (plan.reduced[i])
+        if (plan.fitsWhole && i < sizes.size())
+            holds[i].plane = std::uint64_t(sizes[i].width) * sizes[i].height * 3;
+        else if (plan.reduced[i])
             holds[i].within = screen;
         else if (plan.wholeRoom[i] != 0)
             holds[i] = {HoldBox(), screen, plan.wholeRoom[i] + desktop};

@@ -34,6 +34,10 @@ struct PlannedHold
     HoldBox within;
     HoldBox fallback;
     std::uint64_t wholeRoom = 0;
+    // In a catalogue held whole, the colour plane its header gives it
+    // (3 bytes a pixel), which the load may make ready ahead of its
+    // decoding (PlanesAhead); 0 otherwise.
+    std::uint64_t plane = 0;
 };
 
 // For each picture of the catalogue `imgs` (read as the load reads them,

@@ -61,6 +61,10 @@ public:
     // the load was stopped. When it answers false the helper is killed and
     // the picture given up, unreported.
     std::function<bool()> keepGoing;
+    // Where a large colour plane copied out of the helper goes: the buffer
+    // the load made ready for this picture (PlanesAhead::take) when it was
+    // made for `bytes`, else null for a fresh one. Empty: always fresh.
+    std::function<unsigned char*(std::size_t bytes)> planeBuffer;
 
     // Whether the decoding may take `need` bytes. Once granted, the
     // picture's reports are held until the verdict, which drops them when

@@ -16,6 +16,16 @@ ParallelDecoder::ParallelDecoder(std::vector<wxString> paths, const ForeignFolde
       ahead(2 * threads),
       done(this->paths.size()), ready(this->paths.size(), false)
 {
+    if (PlanesAhead::wanted()) {
+        std::vector<std::uint64_t> planeBytes(this->holds.size());
+        for (std::size_t i = 0; i < planeBytes.size(); ++i)
+            planeBytes[i] = this->holds[i].plane;
+        // Two pictures beyond the last begun: the ones the workers take
+        // next, no more held early than that.
+        planes = std::make_unique<PlanesAhead>(planeBytes, budget, 2);
+        if (!planes->any())
+            planes.reset();
+    }
     if (threads == 0)
         return;   // each picture decoded by the thread that takes it
     // Pictures under 32 MB, the most the C library allows here, come from
@@ -53,6 +63,7 @@ ParallelDecoder::~ParallelDecoder()
     abandon = true;
     for (std::thread& t : workers)
         t.join();
+    planes.reset();
     budget.setUncountedAddressSpace(0);
 }
 
@@ -62,6 +73,9 @@ void ParallelDecoder::stop()
     if (!stopping)
         stoppedAt = std::chrono::steady_clock::now();
     stopping = true;
+    // No picture is begun from here: what was made for them goes.
+    if (planes)
+        planes->releaseFrom(next);
     room.notify_all();
 }
 
@@ -125,12 +139,16 @@ std::unique_ptr<DecodedPicture> ParallelDecoder::decode(std::size_t index, std::
 {
     if (index == 0)
         begunAt = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (planes)
+        planes->begun(index);
     auto picture = std::make_unique<DecodedPicture>();
     bool abandoned = false;
     try {
         LoadContext context(grants, index);
         context.log = &picture->reports;
         context.keepGoing = std::move(keepGoing);
+        if (planes)
+            context.planeBuffer = [this, index](std::size_t bytes) { return planes->take(index, bytes); };
         const PlannedHold planned = index < holds.size() ? holds[index] : PlannedHold();
         PictureHold hold{planned.within, wxSize()};
         if (planned.wholeRoom != 0)
@@ -142,6 +160,9 @@ std::unique_ptr<DecodedPicture> ParallelDecoder::decode(std::size_t index, std::
         picture->image.Destroy();
         picture->outcome = PictureLoad::noMemory;
     }
+    // Not taken (refused, failed, another size): not kept to the end.
+    if (planes)
+        planes->release(index);
     if (abandoned)
         picture.reset();   // counted as stopped, as if never begun
     return picture;

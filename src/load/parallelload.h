@@ -17,6 +17,7 @@
 #include "catalogue/foreignfolders.h"
 #include "load/holding.h"
 #include "load/loadpicture.h"
+#include "load/planesahead.h"
 #include "load/reportqueue.h"
 #include "memory/budget.h"
 #include "memory/grants.h"
@@ -98,6 +99,9 @@ private:
     std::vector<std::unique_ptr<DecodedPicture>> done;   // by index, until taken
     std::vector<bool> ready;
     std::vector<std::thread> workers;
+    // The colour planes of a catalogue held whole, backed ahead of the
+    // workers; null when there are none.
+    std::unique_ptr<PlanesAhead> planes;
 };
 
 #endif

@@ -259,12 +259,23 @@ MemoryBudget::Now MemoryBudget::setClock(Now now)
     return previous;
 }
 
+MemoryRoom givenBack(const MemoryRoom& room, uint64_t mapped, uint64_t backed)
+{
+    MemoryRoom figures = room;
+    const auto grow = [](uint64_t& figure, uint64_t by) {
+        if (figure != MemoryRoom::unlimited)
+            figure += std::min(by, MemoryRoom::unlimited - 1 - figure);
+    };
+    grow(figures.system, backed);
+    grow(figures.cgroup, backed);
+    grow(figures.addressSpace, mapped);
+    return figures;
+}
+
 MemoryRoom MemoryBudget::read()
 {
-    MemoryRoom figures = source ? source() : systemMemoryRoom();
-    if (figures.addressSpace != MemoryRoom::unlimited)
-        figures.addressSpace += std::min(uncounted, MemoryRoom::unlimited - 1 - figures.addressSpace);
-    return figures;
+    const MemoryRoom figures = source ? source() : givenBack(systemMemoryRoom(), heldMapped.load(), heldBacked.load());
+    return givenBack(figures, uncounted, 0);
 }
 
 bool MemoryBudget::admit(uint64_t need, uint64_t whole)

@@ -1,6 +1,7 @@
 #ifndef PHOTOVIEWER_MEMORY_BUDGET_H
 #define PHOTOVIEWER_MEMORY_BUDGET_H
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,11 @@ uint64_t roomLeft(const MemoryRoom& room, const MemoryReserve& reserve);
 // Whether a picture that needs `need` bytes may be decoded in `room` and
 // still leave the reserve for everything else.
 bool pictureFits(const MemoryRoom& room, uint64_t need, const MemoryReserve& reserve);
+
+// `room` with `mapped` bytes of address space and `backed` bytes of memory
+// given back, that the process holds for what asks the room: each figure
+// that applies grown by them, short of unlimited.
+MemoryRoom givenBack(const MemoryRoom& room, uint64_t mapped, uint64_t backed);
 
 // What the process can still have, as the system tells it now: MemAvailable
 // from /proc/meminfo (and MemTotal, the machine's memory); the tightest memory limit of its cgroup and the groups
@@ -98,6 +104,17 @@ public:
     // not depend on the thread count. Given back to the figures read.
     void setUncountedAddressSpace(uint64_t bytes) { uncounted = bytes; }
 
+    // Memory the process holds ready for pictures not yet decoded (the
+    // load's planes ahead): `mapped` bytes of address space, `backed` of
+    // them in memory. The system's figures count it as the process's while
+    // each picture's grant counts its own again, so it is given back to
+    // them; a source of the tests' own knows nothing of it.
+    void setHeldAhead(uint64_t mapped, uint64_t backed)
+    {
+        heldMapped.store(mapped);
+        heldBacked.store(backed);
+    }
+
     // The figures as they are now, from the same source (the load's plan).
     MemoryRoom current() { return read(); }
 
@@ -115,6 +132,7 @@ private:
     uint64_t taken = 0;
     uint64_t stillRunning = 0;
     uint64_t uncounted = 0;
+    std::atomic<uint64_t> heldMapped{0}, heldBacked{0};
     bool partlyReduced = false;
     Clock::time_point readAt;
 };
