@@ -4,6 +4,7 @@
 #include "sections.h"
 #include "startoverlap.h"
 
+#include <algorithm>
 #include <new>
 
 #include <sys/mman.h>
@@ -67,9 +68,11 @@ const char* const kOtherViewers[] = {"geeqie", "eog"};
 void Bench::threads()
 {
     const size_t cores = usableCores();
+    // All the cores the program may use among them, where they fall: 6
+    // cores are measured between 4 threads and 8.
     std::vector<size_t> counts = {1, 2, 4, 8};
-    if (cores > 8)
-        counts.push_back(cores);
+    if (std::find(counts.begin(), counts.end(), cores) == counts.end())
+        counts.insert(std::upper_bound(counts.begin(), counts.end(), cores), cores);
     say("== threads: the program's start to its window mapped (its first picture shown) "
         "with PHOTOVIEWER_THREADS = 1, 2, 4, 8 and %zu (all the cores it may use), the "
         "speed-up against 1 thread (goal: 0.85 x n up to 8 on the JPEG sets), against the "

@@ -116,7 +116,7 @@ void PlanesAhead::back()
 {
     // Behind the decoders and the window's thread: it only does sooner
     // what the copy would do itself.
-    (void)setpriority(PRIO_PROCESS, int(gettid()), 19);
+    (void)setpriority(PRIO_PROCESS, id_t(gettid()), 19);
     std::unique_lock<std::mutex> lock(mutex);
     std::size_t from = 0;   // the slots before it are backed, taken or gone
     for (;;) {
