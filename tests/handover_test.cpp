@@ -27,55 +27,10 @@
 #include "load/helpermemory.h"
 #include "load/loadpicture.h"
 #include "picture/handlers.h"
+#include "drawnpictures.h"
 #include "reportlog.h"
 
 namespace {
-
-class Folder
-{
-public:
-    Folder()
-    {
-        char name[] = "/tmp/handover-test-XXXXXX";
-        if (mkdtemp(name))
-            path = name;
-    }
-    ~Folder()
-    {
-        if (!path.empty())
-            wxFileName::Rmdir(path, wxPATH_RMDIR_RECURSIVE);
-    }
-    wxString path;
-};
-
-// A picture of noise drawn by ImageMagick, so that a plane read from the
-// wrong place or cut short shows.
-wxString drawn(const Folder& folder, const std::string& name, const std::string& operators)
-{
-    const std::string convert =
-        access("/usr/bin/convert-im6.q16", X_OK) == 0 ? "/usr/bin/convert-im6.q16" : "convert";
-    const std::string file = folder.path.ToStdString() + "/" + name;
-    const std::string command = convert + " " + operators + " " + file;
-    return std::system(command.c_str()) == 0 ? wxString(file) : wxString();
-}
-
-// The picture as the same steps make it in this process.
-wxImage decodedHere(const wxString& path)
-{
-    wxImage image;
-    wxFile file(path);
-    decodeOpenFile(image, file, [](const DecodeAttempt&) { return true; });
-    return image;
-}
-
-bool samePixels(const wxImage& a, const wxImage& b)
-{
-    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize() || a.HasAlpha() != b.HasAlpha())
-        return false;
-    const std::size_t pixels = std::size_t(a.GetWidth()) * std::size_t(a.GetHeight());
-    return std::memcmp(a.GetData(), b.GetData(), pixels * 3) == 0 &&
-           (!a.HasAlpha() || std::memcmp(a.GetAlpha(), b.GetAlpha(), pixels) == 0);
-}
 
 // Stand-ins for the system's call: counted and passed on, refused, or
 // refused beyond the helper's first word (a helper that names memory it
@@ -135,7 +90,7 @@ public:
 // call), or memfds asked, the probe alone, and the planes come in memfds.
 TEST(Handover, ThePixelsAreTheSameHoweverTheyCross)
 {
-    const Folder folder;
+    const Folder folder("/tmp/handover-test-XXXXXX");
     struct Picture
     {
         wxString path;
@@ -188,7 +143,7 @@ TEST(Handover, ThePixelsAreTheSameHoweverTheyCross)
 // is left out once, in the framework's words, and the next one decodes.
 TEST(Handover, APlaneThatCannotBeReadLeavesThePictureOutAndTheNextDecodes)
 {
-    const Folder folder;
+    const Folder folder("/tmp/handover-test-XXXXXX");
     const wxString large = drawn(folder, "large.jpg", "-size 3000x2000 xc: +noise Random");
     const wxString small = drawn(folder, "small.jpg", "-size 64x48 xc: +noise Random");
     ASSERT_FALSE(large.empty());
@@ -213,7 +168,7 @@ TEST(Handover, TheBlocksAHelperKeepsGiveWayToTheNextPicturesLimit)
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's allocator stands in for the helper's, which keeps the blocks";
 #endif
-    const Folder folder;
+    const Folder folder("/tmp/handover-test-XXXXXX");
     const wxString first = drawn(folder, "first.jpg", "-size 4000x3000 xc: +noise Random");
     const wxString second = drawn(folder, "second.jpg", "-size 4400x3400 xc: +noise Random");
     ASSERT_FALSE(first.empty());

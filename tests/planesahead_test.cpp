@@ -24,6 +24,7 @@
 #include <wx/log.h>
 
 #include "catalogue/foreignfolders.h"
+#include "drawnpictures.h"
 #include "load/decodecore.h"
 #include "load/holding.h"
 #include "load/parallelload.h"
@@ -36,56 +37,11 @@
 
 namespace {
 
-class Folder
-{
-public:
-    Folder()
-    {
-        char name[] = "/tmp/planesahead-test-XXXXXX";
-        if (mkdtemp(name))
-            path = name;
-    }
-    ~Folder()
-    {
-        if (!path.empty())
-            wxFileName::Rmdir(path, wxPATH_RMDIR_RECURSIVE);
-    }
-    wxString path;
-};
-
-// A picture of noise drawn by ImageMagick: a plane copied from the wrong
-// place, or cut short, shows.
-std::string drawn(const Folder& folder, const std::string& name, const std::string& operators)
-{
-    const std::string convert =
-        access("/usr/bin/convert-im6.q16", X_OK) == 0 ? "/usr/bin/convert-im6.q16" : "convert";
-    const std::string file = folder.path.ToStdString() + "/" + name;
-    const std::string command = convert + " " + operators + " " + file;
-    return std::system(command.c_str()) == 0 ? file : std::string();
-}
-
-wxImage decodedHere(const std::string& path)
-{
-    wxImage image;
-    wxFile file(path);
-    decodeOpenFile(image, file, [](const DecodeAttempt&) { return true; });
-    return image;
-}
-
-bool samePixels(const wxImage& a, const wxImage& b)
-{
-    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize() || a.HasAlpha() != b.HasAlpha())
-        return false;
-    const std::size_t pixels = std::size_t(a.GetWidth()) * std::size_t(a.GetHeight());
-    return std::memcmp(a.GetData(), b.GetData(), pixels * 3) == 0 &&
-           (!a.HasAlpha() || std::memcmp(a.GetAlpha(), b.GetAlpha(), pixels) == 0);
-}
-
-std::string catalogueIn(const Folder& folder, const std::vector<std::string>& images)
+std::string catalogueIn(const Folder& folder, const std::vector<wxString>& images)
 {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><photos>";
     for (std::size_t i = 0; i < images.size(); ++i)
-        xml += "<photo><nom>photo " + std::to_string(i) + "</nom><img>" + images[i] + "</img></photo>";
+        xml += "<photo><nom>photo " + std::to_string(i) + "</nom><img>" + images[i].ToStdString() + "</img></photo>";
     xml += "</photos>";
     const std::string path = folder.path.ToStdString() + "/photos.xml";
     wxFFile out(path, "w");
@@ -113,8 +69,8 @@ PlanesAheadCounts since(const PlanesAheadCounts& before)
 // a buffer of its own.
 struct Pictures
 {
-    Folder folder;
-    std::vector<std::string> files;
+    Folder folder{"/tmp/planesahead-test-XXXXXX"};
+    std::vector<wxString> files;
     std::size_t large = 0;   // how many take a buffer made ahead
 };
 
@@ -141,7 +97,7 @@ TEST(PlanesAhead, ThePicturesAreTheSameWithAndWithoutThemOnOneAndEightWorkers)
 {
     Pictures p;
     draw(p);
-    for (const std::string& f : p.files)
+    for (const wxString& f : p.files)
         ASSERT_FALSE(f.empty());
     const std::string catalogue = catalogueIn(p.folder, p.files);
     const bool made = PlanesAhead::wanted();

@@ -60,8 +60,7 @@ PlanesAhead::PlanesAhead(const std::vector<std::uint64_t>& bytes, MemoryBudget& 
         return;
     void* reserved = mmap(nullptr, span + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (reserved == MAP_FAILED) {
-        for (Slot& s : slots)
-            s = Slot();
+        std::fill(slots.begin(), slots.end(), Slot());
         return;   // no room for them together: each picture takes a fresh one
     }
     auto* const base = static_cast<unsigned char*>(reserved);
