@@ -274,7 +274,7 @@ MemoryRoom givenBack(const MemoryRoom& room, uint64_t mapped, uint64_t backed)
 
 MemoryRoom MemoryBudget::read()
 {
-    const MemoryRoom figures = source ? source() : givenBack(systemMemoryRoom(), heldMapped.load(), heldBacked.load());
+    const MemoryRoom figures = source ? source() : givenBack(systemMemoryRoom(), held.mapped.load(), held.backed.load());
     return givenBack(figures, uncounted, 0);
 }
 

@@ -111,8 +111,8 @@ public:
     // them; a source of the tests' own knows nothing of it.
     void setHeldAhead(uint64_t mapped, uint64_t backed)
     {
-        heldMapped.store(mapped);
-        heldBacked.store(backed);
+        held.mapped.store(mapped);
+        held.backed.store(backed);
     }
 
     // The figures as they are now, from the same source (the load's plan).
@@ -132,7 +132,21 @@ private:
     uint64_t taken = 0;
     uint64_t stillRunning = 0;
     uint64_t uncounted = 0;
-    std::atomic<uint64_t> heldMapped{0}, heldBacked{0};
+    // Told by the thread that backs the planes, read by the decoding ones;
+    // a budget is still copied as its other figures are (a fuzzer's).
+    struct HeldAhead
+    {
+        std::atomic<uint64_t> mapped{0}, backed{0};
+        HeldAhead() = default;
+        HeldAhead(const HeldAhead& other) : mapped(other.mapped.load()), backed(other.backed.load()) {}
+        HeldAhead& operator=(const HeldAhead& other)
+        {
+            mapped.store(other.mapped.load());
+            backed.store(other.backed.load());
+            return *this;
+        }
+    };
+    HeldAhead held;
     bool partlyReduced = false;
     Clock::time_point readAt;
 };
