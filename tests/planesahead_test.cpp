@@ -43,7 +43,7 @@ std::string catalogueIn(const Folder& folder, const std::vector<wxString>& image
     for (std::size_t i = 0; i < images.size(); ++i)
         xml += "<photo><nom>photo " + std::to_string(i) + "</nom><img>" + images[i].ToStdString() + "</img></photo>";
     xml += "</photos>";
-    const std::string path = folder.path.ToStdString() + "/photos.xml";
+    std::string path = folder.path.ToStdString() + "/photos.xml";
     wxFFile out(path, "w");
     out.Write(xml);
     return path;
