@@ -131,13 +131,11 @@ void PlanesAhead::back()
         if (ending || next >= slots.size())
             break;
         Slot& s = slots[next];
-        busy = next;
         const std::size_t part = std::min(chunk, s.left);
         unsigned char* const at = s.start + s.backed;
         lock.unlock();
         const bool done = madvise(at, part, MADV_POPULATE_WRITE) == 0;
         lock.lock();
-        busy = SIZE_MAX;
         if (s.state == State::waiting) {
             // A refusal (a kernel without the call, no memory now) leaves
             // the rest of the block to its picture's copy.
@@ -148,7 +146,6 @@ void PlanesAhead::back()
             }
             tell();
         }
-        settled.notify_all();
     }
 }
 
@@ -159,9 +156,13 @@ unsigned char* PlanesAhead::take(std::size_t index, std::size_t bytes)
         return nullptr;
     Slot& s = slots[index];
     s.state = State::taken;
-    // Its part being backed now is finished first: the block is the
-    // picture's, which may free it at once.
-    settled.wait(lock, [&] { return busy != index; });
+    // Not waited for: a part of it the thread is backing now ends on its
+    // own (the thread runs behind every other, and a copy that waited for
+    // it would wait behind them all). The call never changes what the
+    // memory holds: the picture's free() takes the address-space lock for
+    // writing, which waits for a call under way, and a call that comes
+    // after it finds the range gone (or, at worst, backs pages of a
+    // mapping made there since, which its owner would touch anyway).
     mapped -= s.length;
     backedTotal -= std::min<std::uint64_t>(backedTotal, s.backed);
     tell();

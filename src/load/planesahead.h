@@ -92,9 +92,7 @@ private:
     std::vector<Slot> slots;
     mutable std::mutex mutex;
     std::condition_variable work;      // a picture begun, or the end
-    std::condition_variable settled;   // the thread left a slot
     std::size_t limit = 0;             // slots below it may be backed
-    std::size_t busy = SIZE_MAX;       // the slot being backed now
     std::uint64_t mapped = 0, backedTotal = 0;
     bool ending = false;
     std::thread worker;
