@@ -5,8 +5,9 @@ with tRNS and without, Adam7 interlaced (down to pictures too small for
 some passes), the colour chunks (gAMA, sRGB, cHRM, a profile libpng refuses),
 pHYs in metres, without a unit and in a unit nobody knows, text before and
 after the pixels, the pixels cut into many IDAT chunks, bytes after IEND;
-and damaged copies: a checksum wrong in IDAT and in a text chunk, a filter
-byte no filter has, extra compressed data, too little of it, no IEND. The
+and damaged copies: a checksum wrong in IDAT and in a text chunk, a byte of
+the pixels flipped, a filter byte no filter has, extra compressed data, too
+little of it, no IEND. The
 samples are a fixed pseudo-random sequence, so that every conversion shows
 in the pixels."""
 
@@ -239,6 +240,8 @@ def main():
     # Damage.
     sound = png(37, 23, 2, 8, seed=9, before=[text])
     at = sound.index(b"IDAT") + 20
+    write("idat-flipped.png", sound[:at] + bytes([sound[at] ^ 0x40]) + sound[at + 1:])
+    at = sound.index(b"IEND") - 5
     write("idat-crc.png", sound[:at] + bytes([sound[at] ^ 0x40]) + sound[at + 1:])
     at = sound.index(b"tEXt") + 6
     write("text-crc.png", sound[:at] + bytes([sound[at] ^ 0x01]) + sound[at + 1:])

@@ -179,4 +179,22 @@ TEST(PngReader, EveryPngIsReadAsTheFrameworkReadsIt)
         for (const bool verbose : {true, false})
             expectSame(load(ours, bytes, verbose), load(theirs, bytes, verbose),
                        name + (verbose ? " (verbose)" : " (silent)"));
+
+    // A file cut short and one whose pixels fail their checksum are
+    // refused as they were: libpng's words, then the framework's.
+    const struct
+    {
+        std::string bytes;
+        const char* libpng;
+    } refused[] = {
+        {base.substr(0, base.size() / 2), "2: IDAT: incorrect data check"},
+        {readBytes("./idat-crc.png"), "2: IDAT: CRC error"},
+    };
+    for (const auto& r : refused) {
+        const Outcome o = load(ours, r.bytes, true);
+        EXPECT_FALSE(o.ok);
+        ASSERT_EQ(o.reports.size(), 2u);
+        EXPECT_EQ(o.reports[0], r.libpng);
+        EXPECT_EQ(o.reports[1], "1: Couldn't load a PNG image - file is corrupted or not enough memory.");
+    }
 }
