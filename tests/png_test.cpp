@@ -85,8 +85,7 @@ TEST(PngReader, EveryPngIsReadAsTheFrameworkReadsIt)
     const std::string convert = imageMagickConvert();
     ASSERT_TRUE(run(convert + " -seed 7 -size 301x203 plasma:fractal -depth 8 im-plasma.png"));
     for (const char* make : {
-             "im-plasma.png \\( -size 301x203 gradient:white-black \\) -alpha off -compose copy-opacity "
-             "-composite im-soft.png",
+             "im-plasma.png \\( -size 301x203 gradient:white-black \\) -alpha off -compose copy-opacity -composite im-soft.png",
              "im-plasma.png -interlace PNG im-interlaced.png",
              "im-plasma.png -depth 16 im-sixteen.png",
              "im-plasma.png -colorspace gray im-grey.png",

@@ -43,6 +43,8 @@ bool depthFits(unsigned colour, unsigned depth)
 class StreamBytes
 {
 public:
+    // The window is filled from the stream before any byte of it is read.
+    // cppcheck-suppress uninitMemberVar
     explicit StreamBytes(wxInputStream& stream) : stream(stream) {}
 
     // The next bytes in the window, at least `n` if the file has them.
