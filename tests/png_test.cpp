@@ -67,7 +67,8 @@ std::string withHeader(const std::string& png, std::uint32_t w, std::uint32_t h,
     std::string fields = "IHDR" + be32(w) + be32(h);
     for (const int b : {depth, colour, compression, filter, interlace})
         fields += char(b);
-    std::uint32_t crc = std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(fields.data()), uInt(fields.size())));
+    const auto* text = reinterpret_cast<const Bytef*>(fields.data());
+    std::uint32_t crc = std::uint32_t(crc32(0, text, uInt(fields.size())));
     if (badCrc)
         crc ^= 1;
     return png.substr(0, 8) + be32(length) + fields + be32(crc) + png.substr(33);
@@ -84,8 +85,10 @@ TEST(PngReader, EveryPngIsReadAsTheFrameworkReadsIt)
     // grey, palettes, a soft alpha.
     const std::string convert = imageMagickConvert();
     ASSERT_TRUE(run(convert + " -seed 7 -size 301x203 plasma:fractal -depth 8 im-plasma.png"));
+    const std::string soft = "im-plasma.png \\( -size 301x203 gradient:white-black \\) -alpha off "
+                             "-compose copy-opacity -composite im-soft.png";
+    ASSERT_TRUE(run(convert + " " + soft));
     for (const char* make : {
-             "im-plasma.png \\( -size 301x203 gradient:white-black \\) -alpha off -compose copy-opacity -composite im-soft.png",
              "im-plasma.png -interlace PNG im-interlaced.png",
              "im-plasma.png -depth 16 im-sixteen.png",
              "im-plasma.png -colorspace gray im-grey.png",

@@ -189,7 +189,8 @@ void Decoding::run(wxImage* image, const PngHeader& header)
     png_get_IHDR(png, info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
     // libpng read the header this reader sized the picture by.
     if (!header.sound || width != header.width || height != header.height ||
-        unsigned(colour) != header.colour || unsigned(depth) != header.depth)
+        unsigned(colour) != header.colour || unsigned(depth) != header.depth ||
+        (interlace == PNG_INTERLACE_ADAM7) != header.interlaced)
         return;
 
     png_set_expand(png);
@@ -204,7 +205,8 @@ void Decoding::run(wxImage* image, const PngHeader& header)
     if (!image->IsOk())
         return;
 
-    const bool withAlpha = (colour & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    const bool withAlpha =
+        (colour & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     const std::size_t stride = std::size_t(width) * (withAlpha ? 4 : 3);
