@@ -36,7 +36,8 @@ void onWarning(png_structp, png_const_charp) {}   // the decode itself reports w
 // samples of `depth` bits: the picture and its alpha, and at its largest
 // (an interlaced picture with alpha, whose passes come back to every row)
 // its RGBA rows whole beside them; libpng holds two rows of the file's own
-// width for its filters, and 24 bytes a row are kept for its state.
+// width for its filters; 24 bytes a row are counted besides, as for the row
+// table of the framework's handler before it.
 DecodeNeed needOf(std::uint32_t w, std::uint32_t h, unsigned channels, unsigned depth)
 {
     DecodeNeed n;
