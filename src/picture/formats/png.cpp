@@ -228,6 +228,7 @@ void Decoding::run(wxImage* image, const PngHeader& header)
         rows = static_cast<unsigned char*>(std::malloc(stride * held));
         if (!rows)
             return;
+        adviseHugePages(rows, stride * held);
         for (int pass = 0; pass < passes; ++pass)
             for (png_uint_32 y = 0; y < height; ++y) {
                 unsigned char* row = rows + (passes > 1 ? y * stride : 0);
