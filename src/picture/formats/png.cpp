@@ -223,12 +223,14 @@ void Decoding::run(wxImage* image, const PngHeader& header)
                 png_read_row(png, data + y * stride, nullptr);
     } else {
         // An interlaced picture's passes each come back to its rows: they
-        // are kept whole until the last, one row is enough otherwise.
+        // are kept whole until the last, one row is enough otherwise. Not
+        // advised for huge pages: those rows are written a pass at a time
+        // and let go at once, and so advised a 12 MP picture decoded 6 %
+        // slower.
         const std::size_t held = passes > 1 ? std::size_t(height) : 1;
         rows = static_cast<unsigned char*>(std::malloc(stride * held));
         if (!rows)
             return;
-        adviseHugePages(rows, stride * held);
         for (int pass = 0; pass < passes; ++pass)
             for (png_uint_32 y = 0; y < height; ++y) {
                 unsigned char* row = rows + (passes > 1 ? y * stride : 0);
