@@ -55,7 +55,9 @@ public:
         return in;
     }
 
-    // `n` bytes into `out`; those past the file's end are zeros.
+    // `n` bytes into `out`; those past the file's end are zeros, as the
+    // framework's streams give libpng under its handler: a file cut short
+    // then fails with the same words.
     void give(unsigned char* out, std::size_t n)
     {
         while (n != 0) {

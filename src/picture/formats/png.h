@@ -40,8 +40,8 @@ PngHeader readPngHeader(ByteReader& in);
 // picture and its alpha, instead of a buffer of the whole picture at 4
 // bytes a pixel; RGB rows are written straight into it. The picture is
 // sized by readPngHeader and made only within what wxImage can hold.
-// Where the file ends early, libpng is given zeros for the bytes missing
-// (the framework's handler leaves its buffer as it was). Saving is the
+// Where the file ends early, libpng is given zeros for the bytes missing,
+// as the framework's streams clear a read before filling it. Saving is the
 // framework's.
 class PngHandler : public SizedImageHandler
 {
