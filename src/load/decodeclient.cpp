@@ -331,6 +331,25 @@ Pool& pool()
     return p;
 }
 
+// The memory of a picture's pixels made ahead, while its helper decodes
+// (prepareHelperPlane); let go unless a read takes it.
+struct PreparedPlane
+{
+    unsigned char* plane = nullptr;
+    std::size_t bytes = 0;
+    PreparedPlane() = default;
+    PreparedPlane(const PreparedPlane&) = delete;
+    PreparedPlane& operator=(const PreparedPlane&) = delete;
+    ~PreparedPlane() { std::free(plane); }
+    unsigned char* take()
+    {
+        unsigned char* p = plane;
+        plane = nullptr;
+        bytes = 0;
+        return p;
+    }
+};
+
 // Gives the helper's reports to the picture's context, as if raised here.
 void replay(LoadContext& context, const std::vector<wire::Report>& reports)
 {
@@ -397,8 +416,10 @@ unsigned char* readPlane(int fd, std::uint8_t kind, std::size_t bytes, bool& noR
 // The finished picture: its planes from the memfds `fds`, then what the
 // record keeps beside its pixels. `noRoom` is set when a plane found no
 // memory here: the helper had room for the picture, this process has not.
+// `prepared`, the pixels' memory made while the helper decoded, is taken
+// over by the plane read from the helper's memory that has its size.
 bool readPicture(wire::Reader& in, const std::vector<int>& fds, wxImage& image, const Helper& helper,
-                 wire::Wait& wait, bool& noRoom)
+                 wire::Wait& wait, bool& noRoom, PreparedPlane& prepared)
 {
     const int socket = helper.socket;
     const std::uint32_t width = in.u32(), height = in.u32();
@@ -449,7 +470,8 @@ bool readPicture(wire::Reader& in, const std::vector<int>& fds, wxImage& image, 
         if (p.kind == 3)
             return inl.release();
         if (p.kind == 4)
-            return readHelperPlane(helper.pid, p.at, bytes, noRoom);
+            return readHelperPlane(helper.pid, p.at, bytes, noRoom,
+                                   bytes == prepared.bytes ? prepared.take() : nullptr);
         return inMemfd(p) ? readPlane(fds[fd], p.kind, bytes, noRoom) : nullptr;
     };
     unsigned char* rgb = take(rgbAt, rgbInline, 0, pixels * 3);
@@ -587,7 +609,9 @@ FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
     if (stderrFd >= 0)
         fds.push_back(stderrFd);
     // Read by its allocator and its reply for this request's planes.
-    helper->shared->viewerReads.store(helper->readable && handOverByCopy.load() ? 1 : 0);
+    const bool viewerReads = helper->readable && handOverByCopy.load();
+    helper->shared->viewerReads.store(viewerReads ? 1 : 0);
+    PreparedPlane prepared;
     wire::Writer request(wire::Kind::request);
     request.u32(within.width);
     request.u32(within.height);
@@ -631,6 +655,14 @@ FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
             answer.u8(granted ? 1 : 0);
             if (!wire::send(helper->socket, answer.body()))
                 return lost(false);
+            // Pixels it will hand over from its memory (more than go on the
+            // socket): their memory here is made while it decodes.
+            const std::uint64_t rgbBytes = std::uint64_t(width) * height * 3;
+            if (granted && known && viewerReads && rgbBytes > wire::inlinePlaneMost && !prepared.plane &&
+                frameworkCanHold(width, height)) {
+                prepared.plane = prepareHelperPlane(std::size_t(rgbBytes));
+                prepared.bytes = prepared.plane ? std::size_t(rgbBytes) : 0;
+            }
             continue;
         }
         if (kind != wire::Kind::result || got.size() > 2) {
@@ -648,7 +680,7 @@ FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
         full.height = in.u32();
         bool pictureOk = true, noRoom = false;
         if (result == DecodeAttempt::Result::decoded)
-            pictureOk = readPicture(in, got, image, *helper, wait, noRoom);
+            pictureOk = readPicture(in, got, image, *helper, wait, noRoom, prepared);
         else
             pictureOk = got.empty();
         for (int fd : got)

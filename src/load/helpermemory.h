@@ -20,10 +20,20 @@
 // leaves the helper handing its planes over in memfds.
 bool helperMemoryReadable(pid_t helper, std::uint64_t probeAt);
 
+// The memory a plane of `bytes` is read into, its pages already written
+// (faulted in): made while the helper decodes, so that the first touch of
+// fresh memory, most of what the read costs, falls beside the decoding
+// rather than after it. Memory that free() releases, as readHelperPlane's;
+// null when there is no room, which the read then finds again itself.
+unsigned char* prepareHelperPlane(std::size_t bytes);
+
 // The `bytes` at `at` in the helper's memory, in memory that free()
 // releases; null when they cannot all be read (the helper lied, or died) or,
-// with `noRoom` set, when this process has no room for them.
-unsigned char* readHelperPlane(pid_t helper, std::uint64_t at, std::size_t bytes, bool& noRoom);
+// with `noRoom` set, when this process has no room for them. `into`, when
+// given, is a prepareHelperPlane of `bytes`, taken over: returned with the
+// plane in it, or freed.
+unsigned char* readHelperPlane(pid_t helper, std::uint64_t at, std::size_t bytes, bool& noRoom,
+                               unsigned char* into = nullptr);
 
 // The call that reads another process's memory, process_vm_readv's shape;
 // a test's stands in for it (a system that refuses it), null puts it back.
