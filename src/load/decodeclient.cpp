@@ -656,10 +656,14 @@ FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
             if (!wire::send(helper->socket, answer.body()))
                 return lost(false);
             // Pixels it will hand over from its memory (more than go on the
-            // socket): their memory here is made while it decodes.
+            // socket) into the C library's heap here: their memory is made
+            // while it decodes. Not a plane of a mapping of its own: 40
+            // pictures of 12 MP on 8 threads (6 cores) took 10 to 30 %
+            // longer with their 36 MB faulted in side by side at the
+            // grants, against 20 % less on one thread.
             const std::uint64_t rgbBytes = std::uint64_t(width) * height * 3;
-            if (granted && known && viewerReads && rgbBytes > wire::inlinePlaneMost && !prepared.plane &&
-                frameworkCanHold(width, height)) {
+            if (granted && known && viewerReads && rgbBytes > wire::inlinePlaneMost &&
+                rgbBytes < pictureBlockMinimum && !prepared.plane && frameworkCanHold(width, height)) {
                 prepared.plane = prepareHelperPlane(std::size_t(rgbBytes));
                 prepared.bytes = prepared.plane ? std::size_t(rgbBytes) : 0;
             }
