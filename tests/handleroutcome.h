@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <wx/image.h>
+#include <wx/palette.h>
 #include <wx/mstream.h>
 
 #include "testutil.h"
@@ -34,6 +35,7 @@ struct Outcome
     int width = 0, height = 0;
     std::string rgb, alpha;
     bool mask = false;
+    std::string palette;                // its colours, red, green, blue each
     std::vector<std::string> options;   // name=value of those it may set
     std::vector<std::string> reports;   // level: text, its library's among them
     std::string messages;               // whatever reached standard error
@@ -73,6 +75,14 @@ inline Outcome loadOutcome(wxImageHandler& handler, wxImage& image, const std::s
     if (image.HasAlpha())
         out.alpha.assign(reinterpret_cast<const char*>(image.GetAlpha()), std::size_t(out.width) * out.height);
     out.mask = image.HasMask();
+#if wxUSE_PALETTE
+    if (image.HasPalette())
+        for (int i = 0; i < image.GetPalette().GetColoursCount(); ++i) {
+            unsigned char rgb[3];
+            image.GetPalette().GetRGB(i, &rgb[0], &rgb[1], &rgb[2]);
+            out.palette.append(reinterpret_cast<const char*>(rgb), 3);
+        }
+#endif
     for (const wxString& name : names)
         if (image.HasOption(name))
             out.options.push_back(std::string((name + "=" + image.GetOption(name)).utf8_str()));
@@ -88,6 +98,7 @@ inline void expectSame(const Outcome& ours, const Outcome& theirs, const std::st
     EXPECT_TRUE(ours.rgb == theirs.rgb) << "pixels differ";
     EXPECT_TRUE(ours.alpha == theirs.alpha) << "alpha differs";
     EXPECT_EQ(ours.mask, theirs.mask);
+    EXPECT_TRUE(ours.palette == theirs.palette) << "palettes differ";
     EXPECT_EQ(ours.options, theirs.options);
     EXPECT_EQ(ours.reports, theirs.reports);
     EXPECT_EQ(ours.messages, theirs.messages);

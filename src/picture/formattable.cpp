@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include <wx/image.h>
-#include <wx/imagpng.h>
 
 #include "picture/formats/ani.h"
 #include "picture/formats/avif.h"
@@ -15,6 +14,7 @@
 #include "picture/formats/jpeg.h"
 #include "picture/formats/jxl.h"
 #include "picture/formats/pcx.h"
+#include "picture/formats/png.h"
 #include "picture/formats/pnm.h"
 #include "picture/formats/raw.h"
 #include "picture/formats/tga.h"
@@ -59,7 +59,7 @@ const PictureFormat formats[] = {
     {"BMP", L"BMP", nullptr,
      make<BmpHandler>, wxBITMAP_TYPE_BMP, false, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"PNG", L"PNG", "libpng",
-     make<wxPNGHandler>, wxBITMAP_TYPE_PNG, false, pngNeed, nullptr, pngFinishing, nullptr, nullptr},
+     make<PngHandler>, wxBITMAP_TYPE_PNG, false, pngNeed, nullptr, pngFinishing, nullptr, nullptr},
     {"JPEG", L"JPEG", "libjpeg",
      make<JpegHandler>, wxBITMAP_TYPE_JPEG, false, jpegNeed,
      nullptr, jpegFinishing, jpegPhotoDate, &jpegScaledDecoding},

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include <wx/imagbmp.h>
-#include <wx/imagpng.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/translation.h>
 
 #include "picture/formats/bmp.h"
+#include "picture/formats/png.h"
+#include "picture/size/libraryneed.h"
 
 namespace {
 
@@ -112,28 +113,6 @@ private:
     std::uint64_t start;
 };
 
-// What the PNG handler takes for a PNG of `length` bytes: its own count
-// when it sizes its pictures, else the picture and the rows the framework's
-// PNG reader decodes it into, from the PNG's header.
-DecodeNeed pngNeed(const ByteSource& png, std::uint64_t length)
-{
-    if (auto* sized = dynamic_cast<SizedImageHandler*>(wxImage::FindHandler(wxBITMAP_TYPE_PNG)))
-        return sized->readNeed(png, length);
-    unsigned char head[26];
-    DecodeNeed need;
-    need.bytes = fixedNeed;
-    if (png.read(0, head, sizeof head) != sizeof head)
-        return need;
-    ByteReader r(head, sizeof head);
-    r.skip(16);
-    need.width = r.be32();
-    need.height = r.be32();
-    const unsigned depth = r.u8();
-    const std::uint64_t pixels = std::uint64_t(need.width) * need.height;
-    need.bytes += pixels * (3 + 1 + (depth == 16 ? 8 : 4)) + std::uint64_t(need.height) * 24;
-    return need;
-}
-
 }   // namespace
 
 bool loadIcon(const ByteReader& file, wxImage* image, bool verbose, int index, bool cursorHandler)
@@ -157,10 +136,10 @@ bool loadIcon(const ByteReader& file, wxImage* image, bool verbose, int index, b
     }
     bool loaded = false;
     if (isPng(picture)) {
+        // The one PNG reader, as the framework's icon reader asks its own.
         wxMemoryInputStream png(picture.part(0, picture.size()).take(picture.size()), picture.size());
-        wxImageHandler* handler = wxImage::FindHandler(wxBITMAP_TYPE_PNG);
-        wxPNGHandler framework;
-        loaded = (handler ? handler : &framework)->LoadFile(image, png, verbose, -1);
+        PngHandler reader;
+        loaded = reader.LoadFile(image, png, verbose, -1);
     } else {
         const DibHeader header = parseDib(picture, true, -1);
         if (header.fault != DibFault::none) {

@@ -23,7 +23,8 @@ DecodeNeed jpegNeed(const ByteSource& file, std::uint64_t length);
 // several scans as many as at full size.
 DecodeNeed jpegScaledNeed(const ByteSource& file, std::uint64_t length, unsigned denominator);
 
-// libpng's IHDR, read by png_read_info with libpng's own limits.
+// The PNG reader's own reading of the IHDR (readPngHeader, with libpng's
+// limits), the rest of the header up to the pixels read by png_read_info.
 DecodeNeed pngNeed(const ByteSource& file, std::uint64_t length);
 
 // libtiff's reading of the directory the TIFF reader decodes (the first):

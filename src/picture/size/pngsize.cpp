@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include "picture/formats/png.h"
 #include "picture/size/needarith.h"
 
 namespace {
@@ -31,19 +32,19 @@ void readBytes(png_structp png, png_bytep out, png_size_t size)
 
 void onWarning(png_structp, png_const_charp) {}   // the decode itself reports what it meets
 
-// What the decode takes for a picture of `w` x `h` pixels of `channels`
-// samples of `depth` bits, as libpng reads its IHDR.
+// What the PNG reader takes for a picture of `w` x `h` pixels of `channels`
+// samples of `depth` bits: the picture and its alpha, and at its largest
+// (an interlaced picture with alpha, whose passes come back to every row)
+// its RGBA rows whole beside them; libpng holds two rows of the file's own
+// width for its filters; 24 bytes a row are counted besides, as for the row
+// table of the framework's handler before it.
 DecodeNeed needOf(std::uint32_t w, std::uint32_t h, unsigned channels, unsigned depth)
 {
     DecodeNeed n;
     n.width = w;
     n.height = h;
     const std::uint64_t pixels = need::mul(w, h);
-    // The framework's RGB data and alpha channel.
     const std::uint64_t image = need::add(need::mul(pixels, 3), pixels);
-    // It decodes every row at 4 bytes a pixel before copying, each row an
-    // allocation of its own behind a table of pointers; libpng holds two
-    // rows of the file's own width for its filters.
     const std::uint64_t rows = need::add(need::mul(pixels, 4), need::mul(h, 24));
     const std::uint64_t rowBytes = need::mul(w, (std::uint64_t{channels} * depth + 7) / 8 + 1);
     n.bytes = need::peak(pixels, image, need::add(rows, need::mul(rowBytes, 2)));
@@ -52,26 +53,34 @@ DecodeNeed needOf(std::uint32_t w, std::uint32_t h, unsigned channels, unsigned 
 
 }
 
+// The size is the PNG reader's own reading of the IHDR; libpng then reads
+// the header on to the pixels as the decode will, and a file it refuses
+// there is one of unknown size, as one whose IHDR is refused.
 DecodeNeed pngNeed(const ByteSource& file, std::uint64_t length)
 {
     DecodeNeed result;
     result.bytes = need::fixed;
+    unsigned char head[33];
+    const std::size_t got = length < sizeof head ? 0 : file.read(0, head, sizeof head);
+    ByteReader in(head, got);
+    const PngHeader header = readPngHeader(in);
+    if (!header.sound)
+        return result;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
     if (!png)
         return result;
     png_infop info = png_create_info_struct(png);
     Source source{&file, length, 0};
     png_uint_32 w = 0, h = 0;
-    int depth = 0, colour = 0;
-    png_byte channels = 0;
     bool read = false;
     if (info && setjmp(png_jmpbuf(png)) == 0) {
         png_set_read_fn(png, &source, readBytes);
         png_read_info(png, info);
-        png_get_IHDR(png, info, &w, &h, &depth, &colour, nullptr, nullptr, nullptr);
-        channels = png_get_channels(png, info);
+        png_get_IHDR(png, info, &w, &h, nullptr, nullptr, nullptr, nullptr, nullptr);
         read = true;
     }
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-    return read ? needOf(w, h, channels, unsigned(depth)) : result;
+    if (!read || w != header.width || h != header.height)
+        return result;
+    return needOf(header.width, header.height, header.channels(), header.depth);
 }
