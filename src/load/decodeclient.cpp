@@ -331,6 +331,25 @@ Pool& pool()
     return p;
 }
 
+// The memory of a picture's pixels made ahead, while its helper decodes
+// (prepareHelperPlane); let go unless a read takes it.
+struct PreparedPlane
+{
+    unsigned char* plane = nullptr;
+    std::size_t bytes = 0;
+    PreparedPlane() = default;
+    PreparedPlane(const PreparedPlane&) = delete;
+    PreparedPlane& operator=(const PreparedPlane&) = delete;
+    ~PreparedPlane() { std::free(plane); }
+    unsigned char* take()
+    {
+        unsigned char* p = plane;
+        plane = nullptr;
+        bytes = 0;
+        return p;
+    }
+};
+
 // Gives the helper's reports to the picture's context, as if raised here.
 void replay(LoadContext& context, const std::vector<wire::Report>& reports)
 {
@@ -397,8 +416,10 @@ unsigned char* readPlane(int fd, std::uint8_t kind, std::size_t bytes, bool& noR
 // The finished picture: its planes from the memfds `fds`, then what the
 // record keeps beside its pixels. `noRoom` is set when a plane found no
 // memory here: the helper had room for the picture, this process has not.
+// `prepared`, the pixels' memory made while the helper decoded, is taken
+// over by the plane read from the helper's memory that has its size.
 bool readPicture(wire::Reader& in, const std::vector<int>& fds, wxImage& image, const Helper& helper,
-                 wire::Wait& wait, LoadContext& context, bool& noRoom)
+                 wire::Wait& wait, LoadContext& context, bool& noRoom, PreparedPlane& prepared)
 {
     const int socket = helper.socket;
     const std::uint32_t width = in.u32(), height = in.u32();
@@ -452,6 +473,8 @@ bool readPicture(wire::Reader& in, const std::vector<int>& fds, wxImage& image, 
             // The colour plane into what the load made ready for it, when
             // that is its size: the helper's figures are checked above.
             unsigned char* ready = &p == &rgbAt && context.planeBuffer ? context.planeBuffer(bytes) : nullptr;
+            if (!ready && bytes == prepared.bytes)
+                ready = prepared.take();
             return readHelperPlane(helper.pid, p.at, bytes, noRoom, ready);
         }
         return inMemfd(p) ? readPlane(fds[fd], p.kind, bytes, noRoom) : nullptr;
@@ -591,7 +614,9 @@ FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
     if (stderrFd >= 0)
         fds.push_back(stderrFd);
     // Read by its allocator and its reply for this request's planes.
-    helper->shared->viewerReads.store(helper->readable && handOverByCopy.load() ? 1 : 0);
+    const bool viewerReads = helper->readable && handOverByCopy.load();
+    helper->shared->viewerReads.store(viewerReads ? 1 : 0);
+    PreparedPlane prepared;
     wire::Writer request(wire::Kind::request);
     request.u32(within.width);
     request.u32(within.height);
@@ -635,6 +660,18 @@ FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
             answer.u8(granted ? 1 : 0);
             if (!wire::send(helper->socket, answer.body()))
                 return lost(false);
+            // Pixels it will hand over from its memory (more than go on the
+            // socket) into the C library's heap here: their memory is made
+            // while it decodes. Not a plane of a mapping of its own: 40
+            // pictures of 12 MP on 8 threads (6 cores) took 10 to 30 %
+            // longer with their 36 MB faulted in side by side at the
+            // grants, against 20 % less on one thread.
+            const std::uint64_t rgbBytes = std::uint64_t(width) * height * 3;
+            if (granted && known && viewerReads && rgbBytes > wire::inlinePlaneMost &&
+                rgbBytes < pictureBlockMinimum && !prepared.plane && frameworkCanHold(width, height)) {
+                prepared.plane = prepareHelperPlane(std::size_t(rgbBytes));
+                prepared.bytes = prepared.plane ? std::size_t(rgbBytes) : 0;
+            }
             continue;
         }
         if (kind != wire::Kind::result || got.size() > 2) {
@@ -652,7 +689,7 @@ FileDecode decodePictureFile(wxImage& image, wxFile& file, const wxString& path,
         full.height = in.u32();
         bool pictureOk = true, noRoom = false;
         if (result == DecodeAttempt::Result::decoded)
-            pictureOk = readPicture(in, got, image, *helper, wait, context, noRoom);
+            pictureOk = readPicture(in, got, image, *helper, wait, context, noRoom, prepared);
         else
             pictureOk = got.empty();
         for (int fd : got)

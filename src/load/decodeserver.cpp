@@ -83,11 +83,9 @@ struct Plane
     std::size_t bytes = 0;
 };
 
-constexpr std::size_t inlinePlane = std::size_t{256} << 10;
-
 Plane planeMemory(const unsigned char* data, std::size_t bytes, BlockLookup lookup, bool viewerReads)
 {
-    if (bytes <= inlinePlane)
+    if (bytes <= wire::inlinePlaneMost)
         return {-1, 3, data, bytes};
     if (viewerReads)
         return {-1, 4, data, bytes};

@@ -70,6 +70,10 @@ private:
     bool good = true;
 };
 
+// The largest plane of a finished picture that follows its frame on the
+// socket; a larger one is handed over otherwise.
+constexpr std::size_t inlinePlaneMost = std::size_t{256} << 10;
+
 // Sends one frame with `fds`, then `trailer` (bytes the body announces, read
 // with receiveTrailer: a small picture's planes, sent from where they lie);
 // false when the other end is gone.

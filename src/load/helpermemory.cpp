@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "load/helpershared.h"
 #include "load/pictureblock.h"
 #include "picture/hugepages.h"
@@ -47,17 +50,40 @@ bool helperMemoryReadable(pid_t helper, std::uint64_t probeAt)
            word == helperProbeWord;
 }
 
+namespace {
+
+// A large one in a mapping of its own, untouched yet: its first writing
+// faults it in 2 MB at a time. A smaller one from the C library's heap, as
+// the load's other pictures: a mapping each would take the address-space
+// lock for writing once a picture, which the other decoding threads'
+// faults wait behind.
+unsigned char* planeBuffer(std::size_t bytes)
+{
+    return bytes >= pictureBlockMinimum ? hugePageBuffer(bytes) : static_cast<unsigned char*>(std::malloc(bytes));
+}
+
+}
+
+unsigned char* prepareHelperPlane(std::size_t bytes)
+{
+    unsigned char* plane = planeBuffer(bytes);
+    if (!plane)
+        return nullptr;
+    // The whole pages within it faulted in by one call, without a fault
+    // each; the two at its ends, shared with the heap's other blocks, are
+    // left to the copy. A system without the call leaves them all to it.
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(plane) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(plane) + bytes) & ~(page - 1);
+    if (end > start)
+        (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);   // NOLINT(performance-no-int-to-ptr)
+    return plane;
+}
+
 unsigned char* readHelperPlane(pid_t helper, std::uint64_t at, std::size_t bytes, bool& noRoom,
                                unsigned char* into)
 {
-    // A large one in a mapping of its own, untouched yet: the copy's first
-    // writing faults it in 2 MB at a time. A smaller one from the C
-    // library's heap, as the load's other pictures: a mapping each would
-    // take the address-space lock for writing once a picture, which the
-    // other decoding threads' faults wait behind.
-    auto* plane = into                          ? into
-                  : bytes >= pictureBlockMinimum ? hugePageBuffer(bytes)
-                                                 : static_cast<unsigned char*>(std::malloc(bytes));
+    auto* plane = into ? into : planeBuffer(bytes);
     if (!plane) {
         noRoom = true;
         return nullptr;

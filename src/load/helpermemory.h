@@ -20,11 +20,19 @@
 // leaves the helper handing its planes over in memfds.
 bool helperMemoryReadable(pid_t helper, std::uint64_t probeAt);
 
+// The memory a plane of `bytes` is read into, its pages already written
+// (faulted in): made while the helper decodes, so that the first touch of
+// fresh memory, most of what the read costs, falls beside the decoding
+// rather than after it. Memory that free() releases, as readHelperPlane's;
+// null when there is no room, which the read then finds again itself.
+unsigned char* prepareHelperPlane(std::size_t bytes);
+
 // The `bytes` at `at` in the helper's memory, in memory that free()
-// releases: `into` when given (a buffer of that size made ready for it,
-// the caller's; freed when the read fails), else a fresh one; null when
-// they cannot all be read (the helper lied, or died) or, with `noRoom`
-// set, when this process has no room for them.
+// releases; null when they cannot all be read (the helper lied, or died) or,
+// with `noRoom` set, when this process has no room for them. `into`, when
+// given, is a buffer of `bytes` made ready for it (a prepareHelperPlane's,
+// or a plane made ahead), taken over: returned with the plane in it, or
+// freed.
 unsigned char* readHelperPlane(pid_t helper, std::uint64_t at, std::size_t bytes, bool& noRoom,
                                unsigned char* into = nullptr);
 

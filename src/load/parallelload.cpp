@@ -43,6 +43,15 @@ ParallelDecoder::ParallelDecoder(std::vector<wxString> paths, const ForeignFolde
         // the budget. So the photos left out under an address-space limit
         // are the same on one worker as on many.
         mallopt(M_ARENA_MAX, 1);
+        // That arena grows by 4 MB beyond each picture that does not fit,
+        // rather than by the picture alone: growing it takes the
+        // address-space lock for writing, which waits for every other
+        // worker's faulting in of its picture's memory (one call each,
+        // helpermemory.h) and stalls what follows behind it. 2000 VGA
+        // pictures' memory faulted in and copied on 4 threads: 820 ms with
+        // a growth each, 430 ms with one every four. The room is address
+        // space only until a picture writes it.
+        mallopt(M_TOP_PAD, 4 << 20);
         rlimit stack;
         const uint64_t perThread = getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY
                                        ? uint64_t(stack.rlim_cur) : uint64_t{8} << 20;
