@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <wx/ffile.h>
@@ -255,6 +257,53 @@ TEST(PlanesAhead, EachBufferIsAFreeableBlockOfItsOwnTakenOnceForItsSize)
     EXPECT_EQ(planes.take(4, 20 * mb), nullptr);
     std::free(first);
     std::free(third);
+}
+
+// Several threads back the blocks together: each part once, so that what
+// is told as backed ends exactly at what is held, and every block is still
+// its picture's own. Threads as the cores the decoders leave free allow.
+TEST(PlanesAhead, SeveralThreadsBackEachPartOnce)
+{
+    if (!PlanesAhead::wanted())
+        GTEST_SKIP() << "free() is not the C library's here: no planes are made ahead";
+    const std::size_t mb = std::size_t{1} << 20;
+    MemoryBudget budget;
+    const std::vector<std::uint64_t> sizes{9 * mb, 12 * mb + 5, 20 * mb, 9 * mb, 30 * mb};
+    PlanesAhead planes(sizes, budget, sizes.size(), 3);
+    ASSERT_TRUE(planes.any());
+    planes.begun(0);
+    // Backing ends on its own; a kernel without the call backs nothing.
+    std::uint64_t backed = 0;
+    for (int i = 0; i < 12000 && (backed = planes.backedBytes()) < planes.heldBytes(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (backed == 0)
+        GTEST_SKIP() << "the kernel backs nothing ahead (no MADV_POPULATE_WRITE)";
+    EXPECT_EQ(backed, planes.heldBytes());
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        unsigned char* p = planes.take(i, std::size_t(sizes[i]));
+        ASSERT_NE(p, nullptr) << i;
+        // Every page of the block is in memory before anything writes it.
+        const std::size_t pages = (std::size_t(sizes[i]) + mappedBlockHeader + page - 1) / page;
+        std::vector<unsigned char> in(pages);
+        ASSERT_EQ(mincore(p - mappedBlockHeader, pages * page, in.data()), 0);
+        std::size_t resident = 0;
+        for (unsigned char c : in)
+            resident += c & 1;
+        EXPECT_EQ(resident, pages) << i;
+        std::memset(p, int(i), std::size_t(sizes[i]));
+        EXPECT_EQ(p[0], i);
+        std::free(p);
+    }
+    EXPECT_EQ(planes.heldBytes(), 0u);
+    EXPECT_EQ(planes.backedBytes(), 0u);
+
+    const struct
+    {
+        std::size_t cores, decoding, threads;
+    } cases[] = {{15, 8, 4}, {11, 8, 3}, {8, 8, 1}, {7, 8, 1}, {2, 1, 1}, {1, 1, 1}, {16, 1, 4}};
+    for (const auto& c : cases)
+        EXPECT_EQ(backingThreadsFor(c.cores, c.decoding), c.threads) << c.cores << " cores, " << c.decoding;
 }
 
 // The budget gives back to the system's figures what is held ahead,

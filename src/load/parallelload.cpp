@@ -9,6 +9,7 @@
 
 #include "load/decodeclient.h"
 #include "load/loadcontext.h"
+#include "load/threads.h"
 
 ParallelDecoder::ParallelDecoder(std::vector<wxString> paths, const ForeignFolders& foreign,
                                  std::size_t threads, MemoryBudget& budget, std::vector<PlannedHold> holds)
@@ -22,7 +23,7 @@ ParallelDecoder::ParallelDecoder(std::vector<wxString> paths, const ForeignFolde
             planeBytes[i] = this->holds[i].plane;
         // Two pictures beyond the last begun: the ones the workers take
         // next, no more held early than that.
-        planes = std::make_unique<PlanesAhead>(planeBytes, budget, 2);
+        planes = std::make_unique<PlanesAhead>(planeBytes, budget, 2, backingThreadsFor(usableCores(), threads));
         if (!planes->any())
             planes.reset();
     }

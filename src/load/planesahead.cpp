@@ -40,7 +40,13 @@ bool PlanesAhead::wanted()
     return backingOn.load() && mappedBlocksFreeable() && !decodingInProcess();
 }
 
-PlanesAhead::PlanesAhead(const std::vector<std::uint64_t>& bytes, MemoryBudget& budget, std::size_t ahead)
+std::size_t backingThreadsFor(std::size_t cores, std::size_t decoding)
+{
+    return cores > decoding ? std::min<std::size_t>(cores - decoding, 4) : 1;
+}
+
+PlanesAhead::PlanesAhead(const std::vector<std::uint64_t>& bytes, MemoryBudget& budget, std::size_t ahead,
+                         std::size_t backers)
     : budget(budget), ahead(ahead), slots(bytes.size()), limit(ahead)
 {
     const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
@@ -89,10 +95,12 @@ PlanesAhead::PlanesAhead(const std::vector<std::uint64_t>& bytes, MemoryBudget& 
     const std::lock_guard<std::mutex> lock(mutex);
     tell();
     try {
-        worker = std::thread(&PlanesAhead::back, this);
+        for (std::size_t i = 0; i < std::max<std::size_t>(backers, 1); ++i)
+            workers.emplace_back(&PlanesAhead::back, this);
     } catch (const std::system_error&) {
-        // Unbacked, the buffers are still the pictures' own: each copy
-        // faults its own in as a fresh one would.
+        // Fewer threads, or none: unbacked, the buffers are still the
+        // pictures' own, and each copy faults its own in as a fresh one
+        // would.
     }
 }
 
@@ -103,8 +111,8 @@ PlanesAhead::~PlanesAhead()
         ending = true;
     }
     work.notify_all();
-    if (worker.joinable())
-        worker.join();
+    for (std::thread& w : workers)
+        w.join();
     const std::lock_guard<std::mutex> lock(mutex);
     for (Slot& s : slots)
         unmap(s);
@@ -131,16 +139,20 @@ void PlanesAhead::back()
         if (ending || next >= slots.size())
             break;
         Slot& s = slots[next];
+        // Claimed under the lock: another thread takes the part after it.
         const std::size_t part = std::min(chunk, s.left);
-        unsigned char* const at = s.start + s.backed;
+        unsigned char* const at = s.start + s.claimed;
+        s.claimed += part;
+        s.left -= part;
         lock.unlock();
         const bool done = madvise(at, part, MADV_POPULATE_WRITE) == 0;
         lock.lock();
         if (s.state == State::waiting) {
             // A refusal (a kernel without the call, no memory now) leaves
             // the rest of the block to its picture's copy.
-            s.left = done ? s.left - part : 0;
-            if (done) {
+            if (!done)
+                s.left = 0;
+            else {
                 s.backed += part;
                 backedTotal += part;
             }
@@ -194,7 +206,7 @@ void PlanesAhead::begun(std::size_t index)
         const std::lock_guard<std::mutex> lock(mutex);
         limit = std::max(limit, index + 1 + ahead);
     }
-    work.notify_one();
+    work.notify_all();
 }
 
 void PlanesAhead::unmap(Slot& s)

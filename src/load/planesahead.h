@@ -28,15 +28,21 @@ class MemoryBudget;
 // the rest when the load ends. The budget is told what is held for
 // pictures not yet taken, which the system's figures count as the
 // process's while each picture's grant counts it again.
+//
+// One thread backs what the cores the decoders leave free allow: on a
+// machine with more cores than decoding threads, several, each a part of
+// its own, so that backing keeps ahead of decoders that outrun one.
 class PlanesAhead
 {
 public:
     // `bytes[i]`: picture i's colour plane as its header gives it, 0 for
     // none (held reduced, unsized); those under pictureBlockMinimum are
     // left to the C library's heap, as the copy leaves them. `ahead`: how
-    // many pictures beyond the last one begun are backed.
-    PlanesAhead(const std::vector<std::uint64_t>& bytes, MemoryBudget& budget, std::size_t ahead);
-    ~PlanesAhead();   // stops the thread, unmaps what was not taken
+    // many pictures beyond the last one begun are backed; `backers`: by how
+    // many threads (at least one).
+    PlanesAhead(const std::vector<std::uint64_t>& bytes, MemoryBudget& budget, std::size_t ahead,
+                std::size_t backers = 1);
+    ~PlanesAhead();   // stops the threads, unmaps what was not taken
     PlanesAhead(const PlanesAhead&) = delete;
     PlanesAhead& operator=(const PlanesAhead&) = delete;
 
@@ -80,7 +86,8 @@ private:
         std::size_t length = 0;           // the block's pages
         std::size_t bytes = 0;            // the plane it is made for
         std::size_t backed = 0;           // bytes of the block backed so far
-        std::size_t left = 0;             // bytes still to back (0 once a call was refused)
+        std::size_t claimed = 0;          // of it given to a thread, backed or under way
+        std::size_t left = 0;             // bytes no thread has been given (0 once a call was refused)
         State state = State::none;
     };
     void back();
@@ -95,8 +102,14 @@ private:
     std::size_t limit = 0;             // slots below it may be backed
     std::uint64_t mapped = 0, backedTotal = 0;
     bool ending = false;
-    std::thread worker;
+    std::vector<std::thread> workers;
 };
+
+// How many threads back the planes beside `decoding` decoding threads on
+// `cores` cores: those the decoders leave free, four at most (enough to
+// keep ahead of every decoder here), one when none is free. Pure, for
+// the tests.
+std::size_t backingThreadsFor(std::size_t cores, std::size_t decoding);
 
 // On by default; off, loads make no planes ahead.
 void setBackingAhead(bool on);
