@@ -470,11 +470,15 @@ bool readPicture(wire::Reader& in, const std::vector<int>& fds, wxImage& image, 
         if (p.kind == 3)
             return inl.release();
         if (p.kind == 4) {
-            // The colour plane into what the load made ready for it, when
-            // that is its size: the helper's figures are checked above.
-            unsigned char* ready = &p == &rgbAt && context.planeBuffer ? context.planeBuffer(bytes) : nullptr;
-            if (!ready && bytes == prepared.bytes)
-                ready = prepared.take();
+            // The colour plane into what was made ready for it, when that
+            // is its size (the helper's figures are checked above): a large
+            // one's by the load, a smaller one's while its helper decoded.
+            unsigned char* ready = nullptr;
+            if (&p == &rgbAt) {
+                ready = context.planeBuffer ? context.planeBuffer(bytes) : nullptr;
+                if (!ready && bytes == prepared.bytes)
+                    ready = prepared.take();
+            }
             return readHelperPlane(helper.pid, p.at, bytes, noRoom, ready);
         }
         return inMemfd(p) ? readPlane(fds[fd], p.kind, bytes, noRoom) : nullptr;
